@@ -1,0 +1,66 @@
+#include "advisor/commands.h"
+
+#include "advisor/evaluation.h"
+#include "advisor/picture_names.h"
+#include "console/clock.h"
+#include "console/keyboard.h"
+#include "console/print_stream.h"
+#include "console/process_end.h"
+#include "screen/ansi_control.h"
+#include "screen/message_panel.h"
+#include "screen/picture.h"
+
+namespace {
+
+constexpr int CTRL_C = 3;
+constexpr int FAREWELL_SECONDS = 3;
+
+}  // namespace
+
+int fold_key(int key) {
+    return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+}
+
+void run_command(int key) {
+    switch (key) {
+        case 'Q':
+        case CTRL_C:
+            quit_program();
+        case 'E':
+            evaluate_comfort();
+            break;
+        case 'I':
+        case 'B':
+            show_information(key);
+            break;
+        default:
+            break;
+    }
+}
+
+void show_menu() {
+    show_picture(MENU_PICTURE);
+    show_message(MSG_PANEL_COLOURS);
+    show_message(MSG_SELECT_OPTION);
+}
+
+void show_information(int key) {
+    if (key == 'I') {
+        show_picture(TITLE_PICTURE);
+        show_message(MSG_PANEL_COLOURS);
+        show_message(MSG_PRESS_KEY);
+    } else {
+        show_picture(INFORMATION_PICTURE);
+    }
+    read_key();  // closes the screen; it is not a command
+    show_menu();
+}
+
+void quit_program() {
+    show_picture(FAREWELL_PICTURE);
+    pause_seconds(FAREWELL_SECONDS);
+    print_stream("\a\n");
+    ansi_control(CTL_SET_ATTRIBUTE, 0);
+    ansi_control(CTL_CLEAR_SCREEN);
+    end_program();
+}

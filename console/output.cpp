@@ -1,0 +1,45 @@
+#include "console/output.h"
+
+#include <unistd.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "console/process_end.h"
+
+void write_output(const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(STDOUT_FILENO, bytes, count);
+        if (written > 0) {
+            bytes += written;
+            count -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            end_on_lost_output();
+        }
+    }
+}
+
+void put_char(unsigned char byte) {
+    const char one = static_cast<char>(byte);
+    write_output(&one, 1);
+}
+
+void put_text(const char* text) {
+    write_output(text, std::strlen(text));
+}
+
+void put_formatted(const char* format, ...) {
+    // Control sequences with two 16-bit numbers fit easily.
+    char formatted[64];
+    va_list numbers;
+    va_start(numbers, format);
+    const int length = std::vsnprintf(formatted, sizeof formatted, format, numbers);
+    va_end(numbers);
+    if (length > 0) {
+        const auto size = static_cast<std::size_t>(length);
+        write_output(formatted, size < sizeof formatted ? size : sizeof formatted - 1);
+    }
+}

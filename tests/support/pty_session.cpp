@@ -1,0 +1,282 @@
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+[[noreturn]] void fail(const char* what) {
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// The child's side: signals as a login shell would leave them, then the program.
+[[noreturn]] void exec_program(const std::string& program, const std::string& folder,
+                               bool ignore_hangup) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s = 1; s < NSIG; ++s) {
+        ::signal(s, SIG_DFL);
+    }
+    if (ignore_hangup) {
+        ::signal(SIGHUP, SIG_IGN);
+    }
+    if (chdir(folder.c_str()) != 0) {
+        _exit(126);
+    }
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+}  // namespace
+
+PtySession::PtySession(const std::string& program, const std::string& folder, Options options) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        fail("posix_openpt");
+    }
+    const winsize size{TerminalScreen::ROWS, TerminalScreen::COLUMNS, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) {
+        fail("open slave");
+    }
+    tcgetattr(slave_, &modes_at_start_);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    pid_ = fork();
+    if (pid_ < 0) {
+        fail("fork");
+    }
+    if (pid_ == 0) {
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+        dup2(slave_, STDIN_FILENO);
+        dup2(slave_, STDOUT_FILENO);
+        // Standard error stays the test's, so sanitizer reports show up in the test log.
+        exec_program(program, folder, options.ignore_hangup);
+    }
+}
+
+PtySession::~PtySession() {
+    if (!status_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    if (master_ >= 0) {
+        close(master_);
+    }
+    if (slave_ >= 0) {
+        close(slave_);
+    }
+}
+
+void PtySession::send(std::string_view keys) {
+    while (!keys.empty()) {
+        const ssize_t written = write(master_, keys.data(), keys.size());
+        if (written > 0) {
+            keys.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
+            fail("write to terminal");
+        }
+    }
+}
+
+void PtySession::take_output(milliseconds wait) {
+    if (master_ < 0) {
+        return;
+    }
+    pollfd watch{master_, POLLIN, 0};
+    if (poll(&watch, 1, static_cast<int>(wait.count())) <= 0) {
+        return;
+    }
+    char chunk[4096];
+    for (;;) {
+        const ssize_t count = read(master_, chunk, sizeof chunk);
+        if (count <= 0) {
+            return;
+        }
+        raw_.append(chunk, static_cast<std::size_t>(count));
+        screen_.feed(std::string_view(chunk, static_cast<std::size_t>(count)));
+    }
+}
+
+bool PtySession::wait_until(const std::function<bool()>& condition, milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    while (!condition()) {
+        if (Clock::now() >= end) {
+            return false;
+        }
+        take_output(milliseconds(20));
+    }
+    return true;
+}
+
+bool PtySession::wait_for_text(int row, int column, std::string_view text) {
+    const int last = column + static_cast<int>(text.size()) - 1;
+    return wait_until([&] { return screen_.text_at(row, column, last) == text; });
+}
+
+bool PtySession::wait_for_raw(std::string_view bytes) {
+    return wait_until([&] { return raw_.find(bytes) != std::string::npos; });
+}
+
+std::string PtySession::current_syscall() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string number;
+    std::string first_argument;
+    file >> number >> first_argument;
+    return number + " " + first_argument;
+}
+
+bool PtySession::pending_input() const {
+    int queued = 0;
+    ioctl(slave_, TIOCINQ, &queued);
+    return queued > 0;
+}
+
+bool PtySession::wait_until_waiting_for_input() {
+    const bool waiting = wait_until(
+        [&] { return !has_exited() && current_syscall() == "0 0x0" && !pending_input(); });
+    // Whatever it wrote before it began to wait may still be on its way through the terminal.
+    take_output(milliseconds(50));
+    return waiting;
+}
+
+bool PtySession::wait_until_sleeping() {
+    return wait_until([&] { return !has_exited() && current_syscall().rfind("230 ", 0) == 0; });
+}
+
+long long PtySession::input_bytes_read() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/io");
+    std::string key;
+    long long value = 0;
+    while (file >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+bool PtySession::wait_until_consumed(long long before, std::size_t count) {
+    const auto wanted = before + static_cast<long long>(count);
+    return wait_until([&] { return input_bytes_read() >= wanted; }) &&
+           wait_until_waiting_for_input();
+}
+
+void PtySession::settle(milliseconds how_long) {
+    const auto end = Clock::now() + how_long;
+    while (Clock::now() < end) {
+        take_output(milliseconds(20));
+    }
+}
+
+bool PtySession::has_exited() {
+    if (status_) {
+        return true;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        take_output(milliseconds(0));
+        return true;
+    }
+    return false;
+}
+
+std::optional<int> PtySession::wait_for_exit(milliseconds deadline) {
+    if (!wait_until([&] { return has_exited(); }, deadline)) {
+        return std::nullopt;
+    }
+    // Output written just before the end may still be on its way.
+    take_output(milliseconds(50));
+    return status_;
+}
+
+void PtySession::signal(int signal_number) {
+    kill(pid_, signal_number);
+}
+
+void PtySession::hang_up() {
+    close(master_);
+    master_ = -1;
+    // With our own copy of the slave open the terminal would not hang up.
+    close(slave_);
+    slave_ = -1;
+}
+
+termios PtySession::modes() const {
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    return modes;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+PipeRun run_with_pipes(const std::string& program, const std::string& folder,
+                       std::string_view input, std::chrono::seconds deadline) {
+    int to_program[2];
+    int from_program[2];
+    if (pipe2(to_program, O_CLOEXEC) != 0 || pipe2(from_program, O_CLOEXEC) != 0) {
+        fail("pipe");
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        fail("fork");
+    }
+    if (pid == 0) {
+        setsid();  // no controlling terminal: nothing for it to find but the pipes
+        dup2(to_program[0], STDIN_FILENO);
+        dup2(from_program[1], STDOUT_FILENO);
+        exec_program(program, folder, false);
+    }
+    close(to_program[0]);
+    close(from_program[1]);
+    // The input is small enough for the pipe's buffer.
+    if (!input.empty() && write(to_program[1], input.data(), input.size()) < 0) {
+        fail("write input");
+    }
+    close(to_program[1]);
+
+    PipeRun run;
+    const auto end = Clock::now() + deadline;
+    char chunk[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
+        pollfd watch{from_program[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        const ssize_t count = read(from_program[0], chunk, sizeof chunk);
+        if (count <= 0) {
+            run.ended_in_time = true;
+            break;
+        }
+        run.output.append(chunk, static_cast<std::size_t>(count));
+    }
+    close(from_program[0]);
+    if (!run.ended_in_time) {
+        kill(pid, SIGKILL);
+    }
+    waitpid(pid, &run.status, 0);
+    return run;
+}

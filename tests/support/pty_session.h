@@ -1,0 +1,101 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "terminal_screen.h"
+
+// The real program, started in a folder on a fresh 80x24 pseudo-terminal, as a user runs it.
+// Everything it writes is kept byte for byte and shown on a terminal emulator.
+class PtySession {
+  public:
+    struct Options {
+        bool ignore_hangup = false;  // as nohup starts a program
+    };
+
+    // How long any expected event may take before a test gives up on it.
+    static constexpr std::chrono::seconds DEADLINE{20};
+
+    PtySession(const std::string& program, const std::string& folder, Options options);
+    PtySession(const std::string& program, const std::string& folder)
+        : PtySession(program, folder, Options{}) {}
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    void send(std::string_view keys);
+
+    // Takes in the program's output until `condition` holds; false if it did not in time.
+    bool wait_until(const std::function<bool()>& condition,
+                    std::chrono::milliseconds deadline = DEADLINE);
+    bool wait_for_text(int row, int column, std::string_view text);
+    bool wait_for_raw(std::string_view bytes);
+
+    // True once the program is blocked reading its keyboard with nothing left to read, and its
+    // output has been taken in: the state in which it waits for the user.
+    bool wait_until_waiting_for_input();
+    // True once the program sleeps in a pause.
+    bool wait_until_sleeping();
+    // Waits until the program has read `count` more bytes of input than `before` (see
+    // input_bytes_read) and is waiting again.
+    bool wait_until_consumed(long long before, std::size_t count);
+    long long input_bytes_read() const;
+
+    // Takes in output for a while; for showing that nothing more comes.
+    void settle(std::chrono::milliseconds how_long = std::chrono::milliseconds(300));
+
+    // The wait status once the program has ended, or nothing if it did not end in time.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds deadline = DEADLINE);
+    bool has_exited();
+
+    void signal(int signal_number);
+    // Closes the terminal under the program, as when a terminal window is closed.
+    void hang_up();
+
+    termios modes() const;
+    const termios& modes_at_start() const {
+        return modes_at_start_;
+    }
+    const std::string& raw() const {
+        return raw_;
+    }
+    const TerminalScreen& screen() const {
+        return screen_;
+    }
+    pid_t pid() const {
+        return pid_;
+    }
+    // The first words of /proc/PID/syscall: "0 0x0" while reading the keyboard.
+    std::string current_syscall() const;
+
+  private:
+    void take_output(std::chrono::milliseconds wait);
+    bool pending_input() const;
+
+    int master_ = -1;
+    int slave_ = -1;  // kept open so the modes can be read after the program has gone
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    termios modes_at_start_{};
+    std::string raw_;
+    TerminalScreen screen_;
+};
+
+// Both sets of modes are the same in every flag and control character.
+bool same_modes(const termios& a, const termios& b);
+
+// The program run with pipes for its standard input and output: it reads `input`, then sees
+// the end of it. Returns the wait status and everything it wrote.
+struct PipeRun {
+    int status = -1;
+    std::string output;
+    bool ended_in_time = false;
+};
+PipeRun run_with_pipes(const std::string& program, const std::string& folder,
+                       std::string_view input, std::chrono::seconds deadline);

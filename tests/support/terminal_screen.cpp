@@ -1,0 +1,119 @@
+#include "terminal_screen.h"
+
+#include <vterm.h>
+
+namespace {
+
+void append_utf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+int colour_index(const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+        return -1;
+    }
+    return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -2;
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen()
+    : terminal_(vterm_new(ROWS, COLUMNS)), screen_(vterm_obtain_screen(terminal_)) {
+    vterm_set_utf8(terminal_, 1);
+    static const VTermScreenCallbacks callbacks = {
+        nullptr, nullptr, nullptr, nullptr, &TerminalScreen::on_bell, nullptr, nullptr, nullptr};
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_reset(screen_, 1);
+}
+
+TerminalScreen::~TerminalScreen() {
+    vterm_free(terminal_);
+}
+
+int TerminalScreen::on_bell(void* user) {
+    ++static_cast<TerminalScreen*>(user)->bells_;
+    return 1;
+}
+
+void TerminalScreen::feed(std::string_view bytes) {
+    vterm_input_write(terminal_, bytes.data(), bytes.size());
+}
+
+TerminalScreen::Cell TerminalScreen::cell(int row, int column) const {
+    VTermScreenCell raw{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+    Cell cell;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
+        append_utf8(cell.text, raw.chars[i]);
+    }
+    cell.bold = raw.attrs.bold != 0;
+    cell.foreground = colour_index(raw.fg, true);
+    cell.background = colour_index(raw.bg, false);
+    return cell;
+}
+
+std::string TerminalScreen::text_at(int row, int first_column, int last_column) const {
+    std::string text;
+    for (int column = first_column; column <= last_column; ++column) {
+        const Cell c = cell(row, column);
+        text += c.text.empty() ? std::string(" ") : c.text;
+    }
+    return text;
+}
+
+std::string TerminalScreen::row_text(int row) const {
+    std::string text = text_at(row, 1, COLUMNS);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string TerminalScreen::contents() const {
+    std::string all;
+    for (int row = 1; row <= ROWS; ++row) {
+        all += row_text(row);
+        all += '\n';
+    }
+    return all;
+}
+
+int TerminalScreen::cursor_row() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+    return position.row + 1;
+}
+
+int TerminalScreen::cursor_column() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+    return position.col + 1;
+}
+
+std::string rendered_contents(std::string_view bytes) {
+    std::string delivered;
+    for (const char byte : bytes) {
+        if (byte == '\r') {
+            continue;
+        }
+        if (byte == '\n') {
+            delivered += '\r';
+        }
+        delivered += byte;
+    }
+    TerminalScreen screen;
+    screen.feed(delivered);
+    return screen.contents();
+}

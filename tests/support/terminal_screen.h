@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+// An 80x24 terminal emulator that shows what a user would see of the bytes fed to it.
+// Rows and columns are 1-based, as the program counts them.
+class TerminalScreen {
+  public:
+    static constexpr int ROWS = 24;
+    static constexpr int COLUMNS = 80;
+
+    struct Cell {
+        std::string text;  // UTF-8, empty for a blank never written
+        bool bold = false;
+        int foreground = -1;  // palette index, -1 for the default colour
+        int background = -1;
+    };
+
+    TerminalScreen();
+    ~TerminalScreen();
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    // Bytes as the terminal receives them (a pseudo-terminal has already turned LF into CR LF).
+    void feed(std::string_view bytes);
+
+    // The text of a row, trailing blanks trimmed.
+    std::string row_text(int row) const;
+    // The text of columns first..last of a row, blanks kept.
+    std::string text_at(int row, int first_column, int last_column) const;
+    // The whole screen, one line a row, trailing blanks trimmed.
+    std::string contents() const;
+    Cell cell(int row, int column) const;
+    int cursor_row() const;
+    int cursor_column() const;
+    int bells() const {
+        return bells_;
+    }
+
+  private:
+    static int on_bell(void* user);
+
+    VTerm* terminal_;
+    VTermScreen* screen_;
+    int bells_ = 0;
+};
+
+// What a terminal shows after the given file-like bytes are written through a pseudo-terminal's
+// usual output processing (carriage returns dropped, LF shown as CR LF).
+std::string rendered_contents(std::string_view bytes);
