@@ -1,1 +1,46 @@
 #include <gtest/gtest.h>
+#include <termios.h>
+
+#include <chrono>
+
+#include "advisor_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(Startup, TitleForTwoSecondsThenTheMenuWithItsPrompt) {
+    PtySession session(PROGRAM, PICTURES);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE); }));
+    const auto title_shown = Clock::now();
+    EXPECT_TRUE(shows_picture(session.screen(), TITLE));
+
+    // The pause is a sleep in key mode: no echo, Ctrl-C a key, output processing untouched.
+    ASSERT_TRUE(session.wait_until_sleeping());
+    const termios modes = session.modes();
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(modes.c_iflag & IXON, 0u);
+    EXPECT_EQ(modes.c_cc[VMIN], 1);
+    EXPECT_EQ(modes.c_cc[VTIME], 0);
+    EXPECT_EQ(modes.c_oflag, session.modes_at_start().c_oflag);
+
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE) + menu_bytes(); }));
+    EXPECT_GE(Clock::now() - title_shown, std::chrono::milliseconds(1900));
+    EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+    EXPECT_TRUE(in_panel_colours(session.screen(), 17, 13, "Please select option"));
+    EXPECT_TRUE(session.wait_until_waiting_for_input());
+}
+
+TEST(Startup, KeysTypedDuringThePauseAreNeitherEchoedNorLost) {
+    PtySession session(PROGRAM, PICTURES);
+    ASSERT_TRUE(session.wait_until_sleeping());
+    session.send("b");
+    // Exactly the pictures, with no echo of the key between them, and then the key's command.
+    const std::string expected = painted(TITLE) + menu_bytes() + painted(INFORMATION);
+    EXPECT_TRUE(session.wait_until([&] { return session.raw() == expected; }))
+        << session.screen().contents();
+    EXPECT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_TRUE(shows_picture(session.screen(), INFORMATION));
+}
+
+}  // namespace

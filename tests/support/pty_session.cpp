@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,15 +24,38 @@ using std::chrono::milliseconds;
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-// The child's side: signals as a login shell would leave them, then the program.
-[[noreturn]] void exec_program(const std::string& program, const std::string& folder,
-                               bool ignore_hangup) {
+void reset_signals() {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s = 1; s < NSIG; ++s) {
         ::signal(s, SIG_DFL);
     }
+}
+
+// A process of the program's session, in a group of its own, that takes the terminal's
+// foreground when it gets SIGUSR1 and then waits to be killed.
+[[noreturn]] void hold_foreground() {
+    setpgid(0, 0);
+    ::signal(SIGTTOU, SIG_IGN);
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &wake, nullptr);
+    int signal_number = 0;
+    sigwait(&wake, &signal_number);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    for (;;) {
+        pause();
+    }
+}
+
+// The child's side: signals as a login shell would leave them, no core files, then the program.
+[[noreturn]] void exec_program(const std::string& program, const std::string& folder,
+                               bool ignore_hangup) {
+    reset_signals();
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     if (ignore_hangup) {
         ::signal(SIGHUP, SIG_IGN);
     }
@@ -40,6 +64,16 @@ using std::chrono::milliseconds;
     }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
+}
+
+bool wait_for_child(pid_t pid, Clock::time_point end, int& status) {
+    while (Clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return true;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return false;
 }
 
 }  // namespace
@@ -58,6 +92,11 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
     tcgetattr(slave_, &modes_at_start_);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
+    // The holder's number comes back through a pipe: it is the program's child, not ours.
+    int holder_pipe[2];
+    if (pipe2(holder_pipe, O_CLOEXEC) != 0) {
+        fail("pipe");
+    }
     pid_ = fork();
     if (pid_ < 0) {
         fail("fork");
@@ -67,12 +106,34 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         ioctl(slave_, TIOCSCTTY, 0);
         dup2(slave_, STDIN_FILENO);
         dup2(slave_, STDOUT_FILENO);
+        if (options.with_foreground_holder) {
+            const pid_t holder = fork();
+            if (holder == 0) {
+                hold_foreground();
+            }
+            setpgid(holder, holder);
+            (void)!write(holder_pipe[1], &holder, sizeof holder);
+        }
         // Standard error stays the test's, so sanitizer reports show up in the test log.
         exec_program(program, folder, options.ignore_hangup);
     }
+    close(holder_pipe[1]);
+    if (options.with_foreground_holder &&
+        read(holder_pipe[0], &holder_, sizeof holder_) != sizeof holder_) {
+        fail("read holder");
+    }
+    close(holder_pipe[0]);
+}
+
+void PtySession::take_foreground() {
+    kill(holder_, SIGUSR1);
+    wait_until([&] { return tcgetpgrp(master_) == holder_; });
 }
 
 PtySession::~PtySession() {
+    if (holder_ > 0) {
+        kill(holder_, SIGKILL);
+    }
     if (!status_ && pid_ > 0) {
         kill(pid_, SIGKILL);
         int status = 0;
@@ -233,7 +294,7 @@ bool same_modes(const termios& a, const termios& b) {
 }
 
 PipeRun run_with_pipes(const std::string& program, const std::string& folder,
-                       std::string_view input, std::chrono::seconds deadline) {
+                       std::string_view input, std::chrono::seconds deadline, bool output_closed) {
     int to_program[2];
     int from_program[2];
     if (pipe2(to_program, O_CLOEXEC) != 0 || pipe2(from_program, O_CLOEXEC) != 0) {
@@ -251,6 +312,9 @@ PipeRun run_with_pipes(const std::string& program, const std::string& folder,
     }
     close(to_program[0]);
     close(from_program[1]);
+    if (output_closed) {
+        close(from_program[0]);
+    }
     // The input is small enough for the pipe's buffer.
     if (!input.empty() && write(to_program[1], input.data(), input.size()) < 0) {
         fail("write input");
@@ -260,7 +324,7 @@ PipeRun run_with_pipes(const std::string& program, const std::string& folder,
     PipeRun run;
     const auto end = Clock::now() + deadline;
     char chunk[4096];
-    for (;;) {
+    while (!output_closed) {
         const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
         pollfd watch{from_program[0], POLLIN, 0};
         if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
@@ -273,10 +337,16 @@ PipeRun run_with_pipes(const std::string& program, const std::string& folder,
         }
         run.output.append(chunk, static_cast<std::size_t>(count));
     }
-    close(from_program[0]);
+    if (!output_closed) {
+        close(from_program[0]);
+    } else {
+        run.ended_in_time = wait_for_child(pid, end, run.status);
+    }
     if (!run.ended_in_time) {
         kill(pid, SIGKILL);
     }
-    waitpid(pid, &run.status, 0);
+    if (!output_closed || !run.ended_in_time) {
+        waitpid(pid, &run.status, 0);
+    }
     return run;
 }

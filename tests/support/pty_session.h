@@ -17,6 +17,9 @@ class PtySession {
   public:
     struct Options {
         bool ignore_hangup = false;  // as nohup starts a program
+        // A second process group in the program's session that can take the terminal's
+        // foreground from it (see take_foreground).
+        bool with_foreground_holder = false;
     };
 
     // How long any expected event may take before a test gives up on it.
@@ -57,6 +60,8 @@ class PtySession {
     void signal(int signal_number);
     // Closes the terminal under the program, as when a terminal window is closed.
     void hang_up();
+    // Puts the program into the background: the holder's group becomes the foreground.
+    void take_foreground();
 
     termios modes() const;
     const termios& modes_at_start() const {
@@ -81,6 +86,7 @@ class PtySession {
     int master_ = -1;
     int slave_ = -1;  // kept open so the modes can be read after the program has gone
     pid_t pid_ = -1;
+    pid_t holder_ = -1;
     std::optional<int> status_;
     termios modes_at_start_{};
     std::string raw_;
@@ -97,5 +103,7 @@ struct PipeRun {
     std::string output;
     bool ended_in_time = false;
 };
+// With `output_closed` nobody reads the output at all.
 PipeRun run_with_pipes(const std::string& program, const std::string& folder,
-                       std::string_view input, std::chrono::seconds deadline);
+                       std::string_view input, std::chrono::seconds deadline,
+                       bool output_closed = false);

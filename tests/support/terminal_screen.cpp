@@ -50,7 +50,24 @@ int TerminalScreen::on_bell(void* user) {
 }
 
 void TerminalScreen::feed(std::string_view bytes) {
-    vterm_input_write(terminal_, bytes.data(), bytes.size());
+    // libvterm loses a UTF-8 character split between two writes: hold back an unfinished one.
+    std::string whole = held_back_ + std::string(bytes);
+    held_back_.clear();
+    std::size_t start = whole.size();
+    while (start > 0 && whole.size() - start < 4 &&
+           (static_cast<unsigned char>(whole[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (start > 0) {
+        const auto lead = static_cast<unsigned char>(whole[start - 1]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::size_t present = whole.size() - (start - 1);
+        if (length > 1 && present < length) {
+            held_back_ = whole.substr(start - 1);
+            whole.resize(start - 1);
+        }
+    }
+    vterm_input_write(terminal_, whole.data(), whole.size());
 }
 
 TerminalScreen::Cell TerminalScreen::cell(int row, int column) const {

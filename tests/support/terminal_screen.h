@@ -45,6 +45,7 @@ class TerminalScreen {
     static int on_bell(void* user);
 
     VTerm* terminal_;
+    std::string held_back_;
     VTermScreen* screen_;
     int bells_ = 0;
 };

@@ -1,0 +1,129 @@
+#include "advisor_run.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string with_crlf(const std::string& bytes) {
+    std::string out;
+    for (const char byte : bytes) {
+        if (byte == '\n') {
+            out += '\r';
+        }
+        out += byte;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string picture_file(const std::string& name) {
+    std::ifstream file(PICTURES + "/" + name, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    std::string bytes = contents.str();
+    std::erase(bytes, '\r');
+    return bytes;
+}
+
+std::string painted(const std::string& name) {
+    return "\x1b[0m" + with_crlf(picture_file(name));
+}
+
+std::string menu_bytes() {
+    return painted(MENU) + PANEL_COLOURS + SELECT_OPTION;
+}
+
+std::string picture_screen(const std::string& name) {
+    return rendered_contents(picture_file(name));
+}
+
+::testing::AssertionResult shows_picture(const TerminalScreen& screen, const std::string& name,
+                                         std::initializer_list<int> rows_written_over) {
+    std::istringstream expected(picture_screen(name));
+    std::string line;
+    for (int row = 1; std::getline(expected, line); ++row) {
+        bool skipped = false;
+        for (const int over : rows_written_over) {
+            skipped = skipped || over == row;
+        }
+        if (!skipped && screen.row_text(row) != line) {
+            return ::testing::AssertionFailure()
+                   << name << " row " << row << ": expected \"" << line << "\", shown \""
+                   << screen.row_text(row) << "\"\nscreen:\n"
+                   << screen.contents();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult in_panel_colours(const TerminalScreen& screen, int row, int column,
+                                            const std::string& text) {
+    const int last = column + static_cast<int>(text.size()) - 1;
+    if (screen.text_at(row, column, last) != text) {
+        return ::testing::AssertionFailure()
+               << "row " << row << " shows \"" << screen.text_at(row, column, last) << '"';
+    }
+    for (int c = column; c <= last; ++c) {
+        const TerminalScreen::Cell cell = screen.cell(row, c);
+        if (!cell.bold || cell.foreground != 3 || cell.background != 1) {
+            return ::testing::AssertionFailure()
+                   << "cell " << row << "," << c << " is not bold yellow on red (bold " << cell.bold
+                   << ", colours " << cell.foreground << " on " << cell.background << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+PictureFolder::PictureFolder(std::initializer_list<const char*> pictures) {
+    char pattern[] = "/tmp/advisor-e2e-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+    for (const char* picture : pictures) {
+        const std::string target = PICTURES + "/" + picture;
+        if (symlink(target.c_str(), (path_ + "/" + picture).c_str()) != 0) {
+            throw std::runtime_error("symlink failed");
+        }
+    }
+}
+
+PictureFolder::~PictureFolder() {
+    std::system(("rm -rf '" + path_ + "'").c_str());
+}
+
+void PictureFolder::make_unreadable(const char* picture) {
+    const std::string path = path_ + "/" + picture;
+    unlink(path.c_str());
+    mkdir(path.c_str(), 0755);
+}
+
+std::unique_ptr<PtySession> start_at_menu(PtySession::Options options) {
+    auto session = std::make_unique<PtySession>(PROGRAM, PICTURES, options);
+    const std::string expected = painted(TITLE) + menu_bytes();
+    EXPECT_TRUE(session->wait_until([&] { return session->raw() == expected; }))
+        << "the menu did not come:\n"
+        << session->screen().contents();
+    EXPECT_TRUE(session->wait_until_waiting_for_input());
+    return session;
+}
+
+::testing::AssertionResult ended_normally(const std::optional<int>& status) {
+    if (!status) {
+        return ::testing::AssertionFailure() << "the program did not end";
+    }
+    if (WIFSIGNALED(*status)) {
+        return ::testing::AssertionFailure() << "killed by signal " << WTERMSIG(*status);
+    }
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        return ::testing::AssertionFailure() << "exit status " << WEXITSTATUS(*status);
+    }
+    return ::testing::AssertionSuccess();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "pty_session.h"
+#include "terminal_screen.h"
+
+// What the tests know of the program: where it is, its pictures, and the bytes it writes for
+// its fixed steps. Bytes are given as the pseudo-terminal delivers them (LF turned into CR LF).
+
+inline const std::string PROGRAM = ADVISOR_EXECUTABLE;
+inline const std::string PICTURES = PICTURES_DIR;
+
+inline constexpr char TITLE[] = "screen01.pix";
+inline constexpr char MENU[] = "screen02.pix";
+inline constexpr char FAREWELL[] = "screen03.pix";
+inline constexpr char INFORMATION[] = "screen04.pix";
+
+inline const std::string PANEL_COLOURS = "\x1b[33m\x1b[1m\x1b[41m";
+inline const std::string SELECT_OPTION = "\x1b[17;13fPlease select option";
+inline const std::string PRESS_KEY = "\x1b[20;65fPress a key\x1b[21;65fto continue";
+
+// The file's bytes as written by the program: carriage returns dropped.
+std::string picture_file(const std::string& name);
+// The same after the terminal's output processing, with the plain attributes written before.
+std::string painted(const std::string& name);
+// The bytes of the menu picture with its prompt, as after start-up and each information screen.
+std::string menu_bytes();
+// What the terminal shows of a picture painted alone.
+std::string picture_screen(const std::string& name);
+
+// The screen shows the picture everywhere outside the given rows.
+::testing::AssertionResult shows_picture(const TerminalScreen& screen, const std::string& name,
+                                         std::initializer_list<int> rows_written_over = {});
+
+// The cells hold the text in bold yellow on red.
+::testing::AssertionResult in_panel_colours(const TerminalScreen& screen, int row, int column,
+                                            const std::string& text);
+
+// A folder of its own with the pictures named, each linked to the real one.
+class PictureFolder {
+  public:
+    explicit PictureFolder(std::initializer_list<const char*> pictures);
+    ~PictureFolder();
+    PictureFolder(const PictureFolder&) = delete;
+    PictureFolder& operator=(const PictureFolder&) = delete;
+    const std::string& path() const {
+        return path_;
+    }
+    // Puts a folder where a picture should be: it opens, but cannot be read.
+    void make_unreadable(const char* picture);
+
+  private:
+    std::string path_;
+};
+
+// Starts the program among the real pictures and waits for the menu and its first key wait.
+std::unique_ptr<PtySession> start_at_menu(PtySession::Options options = {});
+
+// The wait status says the program ended by itself with status 0.
+::testing::AssertionResult ended_normally(const std::optional<int>& status);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The manual page renders without a single warning, its NAME line is one that whatis and apropos
+# can index, and its header names the program's current version.
+set -euo pipefail
+
+page=$1
+version=$2
+export LC_ALL=C.UTF-8
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+groff -ww -z -man -Tutf8 "$page" 2>"$work/groff.err"
+man --warnings -l "$page" >/dev/null 2>"$work/man.err"
+for log in groff man; do
+    if [ -s "$work/$log.err" ]; then
+        echo "FAIL: $log warns about the page:"
+        cat "$work/$log.err"
+        failed=1
+    fi
+done
+
+if ! lexgrog "$page" | grep -q ': "comfort-advisor - [^"]'; then
+    echo "FAIL: the NAME section is not of the form 'comfort-advisor \\- summary'"
+    failed=1
+fi
+
+if ! grep -q "^\.TH COMFORT-ADVISOR 1 \"[^\"]*\" \"comfort-advisor $version\"" "$page"; then
+    echo "FAIL: the page's .TH line does not name version $version:"
+    grep '^\.TH' "$page" || true
+    failed=1
+fi
+
+exit "$failed"
