@@ -60,9 +60,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+find_program(COMFORT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(NOT COMFORT_DPKG_SHLIBDEPS)
+    # Without dpkg-dev the libraries cannot be worked out: name the ones a C++ program may need.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Asks for the air temperature in degrees Fahrenheit and the relative
+# The summary is the package's one-line synopsis; this is the text under it.
+set(CPACK_PACKAGE_DESCRIPTION "Asks for the air temperature in degrees Fahrenheit and the relative
 humidity, and tells how much discomfort to expect: minor, moderate, or
 so much that air conditioning is recommended. It runs on a plain 80x24
 terminal and paints its screens from picture files that can be

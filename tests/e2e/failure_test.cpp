@@ -40,23 +40,29 @@ const FailureCase CASES[] = {
      [] { return painted(TITLE) + menu_bytes() + CANNOT_OPEN; }},
 };
 
-TEST(PictureFailures, EndTheProgramWithTheirMessageAndTheTerminalGivenBack) {
-    for (const FailureCase& c : CASES) {
-        SCOPED_TRACE(c.what);
-        PictureFolder folder(c.pictures);
-        if (c.unreadable != nullptr) {
-            folder.make_unreadable(c.unreadable);
-        }
-        PtySession session(PROGRAM, folder.path());
-        if (c.key != nullptr) {
-            ASSERT_TRUE(session.wait_for_text(17, 13, "Please select option"));
-            ASSERT_TRUE(session.wait_until_waiting_for_input());
-            session.send(c.key);
-        }
-        EXPECT_TRUE(ended_normally(session.wait_for_exit()));
-        EXPECT_EQ(session.raw(), c.expected());
-        EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
-    }
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class PictureFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PictureFailures, EndTheProgramWithTheirMessageAndTheTerminalGivenBack) {
+    const FailureCase& c = GetParam();
+    PictureFolder folder(c.pictures);
+    if (c.unreadable != nullptr) {
+        folder.make_unreadable(c.unreadable);
+    }
+    PtySession session(PROGRAM, folder.path());
+    if (c.key != nullptr) {
+        ASSERT_TRUE(session.wait_for_text(17, 13, "Please select option"));
+        ASSERT_TRUE(session.wait_until_waiting_for_input());
+        session.send(c.key);
+    }
+    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+    EXPECT_EQ(session.raw(), c.expected());
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PictureFailures, ::testing::ValuesIn(CASES));
 
 }  // namespace

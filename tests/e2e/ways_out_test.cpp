@@ -17,18 +17,21 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-TEST(WaysOut, EndingSignalsGiveTheTerminalBackAndStillEndTheProgram) {
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        SCOPED_TRACE(strsignal(signal_number));
-        auto session = start_at_menu();
-        const std::string before = session->raw();
-        session->signal(signal_number);
-        EXPECT_TRUE(killed_by(session->wait_for_exit(), signal_number));
-        // The panel colours were in force: plain attributes again.
-        EXPECT_EQ(session->raw(), before + "\x1b[0m");
-        EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
-    }
+class EndingSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndingSignals, GiveTheTerminalBackAndStillEndTheProgram) {
+    const int signal_number = GetParam();
+    auto session = start_at_menu();
+    const std::string before = session->raw();
+    session->signal(signal_number);
+    EXPECT_TRUE(killed_by(session->wait_for_exit(), signal_number));
+    // The panel colours were in force: plain attributes again.
+    EXPECT_EQ(session->raw(), before + "\x1b[0m");
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
 
 TEST(WaysOut, SignalWhileInTheBackgroundRestoresWithoutStopping) {
     PtySession::Options options;
