@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run build test clean
+.PHONY: run build test clean screenshots
 
 # Builds the program (Release) and runs it among its pictures.
 run: build
@@ -20,3 +20,10 @@ test:
 
 clean:
 	rm -rf $(BUILD)
+
+# Remakes the pictures of the screens in doc/screens from the real program on a pseudo-terminal.
+screenshots:
+	bash tests/install-test-deps.sh
+	cmake -S . -B build/screenshots -DCOMFORT_TESTS=ON
+	cmake --build build/screenshots -j $(JOBS) --target make_screenshots
+	build/screenshots/tests/make_screenshots doc/screens

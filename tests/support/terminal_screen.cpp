@@ -70,6 +70,12 @@ void TerminalScreen::feed(std::string_view bytes) {
     vterm_input_write(terminal_, whole.data(), whole.size());
 }
 
+unsigned TerminalScreen::rgb(VTermColor colour) const {
+    vterm_screen_convert_color_to_rgb(screen_, &colour);
+    return (unsigned{colour.rgb.red} << 16) | (unsigned{colour.rgb.green} << 8) |
+           unsigned{colour.rgb.blue};
+}
+
 TerminalScreen::Cell TerminalScreen::cell(int row, int column) const {
     VTermScreenCell raw{};
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
@@ -78,8 +84,11 @@ TerminalScreen::Cell TerminalScreen::cell(int row, int column) const {
         append_utf8(cell.text, raw.chars[i]);
     }
     cell.bold = raw.attrs.bold != 0;
+    cell.reverse = raw.attrs.reverse != 0;
     cell.foreground = colour_index(raw.fg, true);
     cell.background = colour_index(raw.bg, false);
+    cell.foreground_rgb = rgb(raw.fg);
+    cell.background_rgb = rgb(raw.bg);
     return cell;
 }
 

@@ -3,8 +3,7 @@
 #include <string>
 #include <string_view>
 
-struct VTerm;
-struct VTermScreen;
+#include <vterm.h>
 
 // An 80x24 terminal emulator that shows what a user would see of the bytes fed to it.
 // Rows and columns are 1-based, as the program counts them.
@@ -18,6 +17,10 @@ class TerminalScreen {
         bool bold = false;
         int foreground = -1;  // palette index, -1 for the default colour
         int background = -1;
+        // The colours as red, green and blue, 0xRRGGBB, default colours resolved.
+        unsigned foreground_rgb = 0;
+        unsigned background_rgb = 0;
+        bool reverse = false;
     };
 
     TerminalScreen();
@@ -43,6 +46,7 @@ class TerminalScreen {
 
   private:
     static int on_bell(void* user);
+    unsigned rgb(VTermColor colour) const;
 
     VTerm* terminal_;
     std::string held_back_;
