@@ -46,8 +46,8 @@ std::string svg_of(const TerminalScreen& screen) {
     const double width = CELL_WIDTH * TerminalScreen::COLUMNS;
     const double height = CELL_HEIGHT * TerminalScreen::ROWS;
     std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" xml:space=\"preserve\" width=\"" << width << "\" height=\""
-        << height << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" xml:space=\"preserve\" width=\"" << width
+        << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
         << "<style>text{font-family:'DejaVu Sans Mono',Menlo,Consolas,monospace;"
            "font-size:15px;white-space:pre}.b{font-weight:bold}</style>\n";
     for (int row = 1; row <= TerminalScreen::ROWS; ++row) {
@@ -64,8 +64,8 @@ std::string svg_of(const TerminalScreen& screen) {
             }
             const double x = (column - 1) * CELL_WIDTH;
             svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\""
-                << (end - column + 1) * CELL_WIDTH << "\" height=\"" << CELL_HEIGHT
-                << "\" fill=\"" << hex(style.background) << "\"/>";
+                << (end - column + 1) * CELL_WIDTH << "\" height=\"" << CELL_HEIGHT << "\" fill=\""
+                << hex(style.background) << "\"/>";
             std::string text;
             std::ostringstream positions;
             for (int c = column; c <= end; ++c) {
@@ -73,9 +73,9 @@ std::string svg_of(const TerminalScreen& screen) {
                 positions << (c == column ? "" : " ") << (c - 1) * CELL_WIDTH;
             }
             if (text.find_first_not_of(' ') != std::string::npos) {
-                svg << "<text" << (style.bold ? " class=\"b\"" : "") << " x=\""
-                    << positions.str() << "\" y=\"" << y + BASELINE << "\" fill=\""
-                    << hex(style.foreground) << "\">" << text << "</text>";
+                svg << "<text" << (style.bold ? " class=\"b\"" : "") << " x=\"" << positions.str()
+                    << "\" y=\"" << y + BASELINE << "\" fill=\"" << hex(style.foreground) << "\">"
+                    << text << "</text>";
             }
             svg << '\n';
             column = end + 1;
