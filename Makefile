@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 # Builds the program (Release) and runs it among its pictures.
 run: build
-	cd pictures && ../$(BUILD)/comfort-advisor
+	cd pictures && $(abspath $(BUILD))/comfort-advisor
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release

@@ -92,23 +92,28 @@ TEST(Evaluation, OutOfRangeValuesAreAskedForAgainAfterAKeyThatIsNoCommand) {
               (std::vector<std::string>{" Out of range.        ", "   Must be 70 to 140. ",
                                         "    (Press a key)     "}));
     EXPECT_EQ(d.session->modes().c_lflag & (ICANON | ECHO), 0u) << "the key is read without echo";
-    // Q and E close the message and nothing else.
-    ASSERT_TRUE(d.answer("Q", CLEAR_PANEL + ASK_TEMPERATURE));
-    ASSERT_TRUE(d.answer("141\r", "141\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
-    ASSERT_TRUE(d.answer("E", CLEAR_PANEL + ASK_TEMPERATURE));
-    // An empty line is 0; a number past 16 bits is out of range, not wrapped into it.
-    ASSERT_TRUE(d.answer("\r", "\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
-    ASSERT_TRUE(d.answer("\x03", CLEAR_PANEL + ASK_TEMPERATURE));
-    ASSERT_TRUE(d.answer("65606\r", "65606\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
-    ASSERT_TRUE(d.answer(" ", CLEAR_PANEL + ASK_TEMPERATURE));
-    ASSERT_TRUE(d.answer("140\r", "140\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
-    ASSERT_TRUE(d.answer("-1\r", "-1\r\n" + CLEAR_PANEL + HUMIDITY_RANGE));
-    ASSERT_TRUE(d.answer("q", CLEAR_PANEL + ASK_HUMIDITY));
-    ASSERT_TRUE(d.answer("65636\r", "65636\r\n" + CLEAR_PANEL + HUMIDITY_RANGE));
-    ASSERT_TRUE(d.answer("b", CLEAR_PANEL + ASK_HUMIDITY));
-    ASSERT_TRUE(d.answer("101\r", "101\r\n" + CLEAR_PANEL + HUMIDITY_RANGE));
-    ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_HUMIDITY));
-    ASSERT_TRUE(d.answer("100\r", "100\r\n" + CLEAR_PANEL + "\a" + SEVERE));
+    // Each key that closes a message is consumed, even Q and E. An empty line is 0, and a
+    // number past 16 bits is out of range, not wrapped into it.
+    const std::pair<const char*, std::string> steps[] = {
+        {"Q", CLEAR_PANEL + ASK_TEMPERATURE},
+        {"141\r", "141\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE},
+        {"E", CLEAR_PANEL + ASK_TEMPERATURE},
+        {"\r", "\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE},
+        {"\x03", CLEAR_PANEL + ASK_TEMPERATURE},
+        {"65606\r", "65606\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE},
+        {" ", CLEAR_PANEL + ASK_TEMPERATURE},
+        {"140\r", "140\r\n" + CLEAR_PANEL + ASK_HUMIDITY},
+        {"-1\r", "-1\r\n" + CLEAR_PANEL + HUMIDITY_RANGE},
+        {"q", CLEAR_PANEL + ASK_HUMIDITY},
+        {"65636\r", "65636\r\n" + CLEAR_PANEL + HUMIDITY_RANGE},
+        {"b", CLEAR_PANEL + ASK_HUMIDITY},
+        {"101\r", "101\r\n" + CLEAR_PANEL + HUMIDITY_RANGE},
+        {"x", CLEAR_PANEL + ASK_HUMIDITY},
+        {"100\r", "100\r\n" + CLEAR_PANEL + "\a" + SEVERE},
+    };
+    for (const auto& [keys, more] : steps) {
+        ASSERT_TRUE(d.answer(keys, more));
+    }
     EXPECT_FALSE(d.session->has_exited());
 }
 

@@ -4,48 +4,51 @@
 
 namespace {
 
-TEST(Menu, TitleScreenOnIUntilAKeyThenTheMenu) {
-    for (const char* key : {"I", "i"}) {
-        SCOPED_TRACE(key);
-        auto session = start_at_menu();
-        const std::string before = session->raw();
-        session->send(key);
-        ASSERT_TRUE(session->wait_until(
-            [&] { return session->raw() == before + painted(TITLE) + PANEL_COLOURS + PRESS_KEY; }));
-        EXPECT_TRUE(shows_picture(session->screen(), TITLE, {20, 21}));
+struct InformationCase {
+    const char* key;
+    const char* picture;
+    std::string (*written_over)();  // what the program writes over the picture
+    std::initializer_list<int> rows_written_over;
+    const char* closing_key;  // a command at the menu, but here it only closes the screen
+};
+
+void PrintTo(const InformationCase& c, std::ostream* out) {
+    *out << c.key << " closed by " << static_cast<int>(c.closing_key[0]);
+}
+
+const InformationCase INFORMATION_CASES[] = {
+    {"I", TITLE, [] { return PANEL_COLOURS + PRESS_KEY; }, {20, 21}, "Q"},
+    {"i", TITLE, [] { return PANEL_COLOURS + PRESS_KEY; }, {20, 21}, "E"},
+    // No prompt is written over the information screen.
+    {"B", INFORMATION, [] { return std::string(); }, {}, "\x03"},
+    {"b", INFORMATION, [] { return std::string(); }, {}, "B"},
+};
+
+class InformationScreens : public ::testing::TestWithParam<InformationCase> {};
+
+TEST_P(InformationScreens, StayUntilAKeyThenTheMenuComesBack) {
+    const InformationCase& c = GetParam();
+    auto session = start_at_menu();
+    const std::string shown = session->raw() + painted(c.picture) + c.written_over();
+    session->send(c.key);
+    ASSERT_TRUE(session->wait_until([&] { return session->raw() == shown; }));
+    ASSERT_TRUE(session->wait_until_waiting_for_input());
+    session->settle();
+    EXPECT_EQ(session->raw(), shown);
+    EXPECT_TRUE(shows_picture(session->screen(), c.picture, c.rows_written_over));
+    if (c.picture == std::string(TITLE)) {
         EXPECT_TRUE(in_panel_colours(session->screen(), 20, 65, "Press a key"));
         EXPECT_TRUE(in_panel_colours(session->screen(), 21, 65, "to continue"));
-        ASSERT_TRUE(session->wait_until_waiting_for_input());
-
-        // Q here only closes the title screen.
-        const std::string title = session->raw();
-        session->send("Q");
-        ASSERT_TRUE(session->wait_until([&] { return session->raw() == title + menu_bytes(); }));
-        EXPECT_TRUE(session->wait_until_waiting_for_input());
-        EXPECT_TRUE(shows_picture(session->screen(), MENU, {17}));
-        EXPECT_TRUE(in_panel_colours(session->screen(), 17, 13, "Please select option"));
     }
+
+    session->send(c.closing_key);
+    ASSERT_TRUE(session->wait_until([&] { return session->raw() == shown + menu_bytes(); }));
+    EXPECT_TRUE(session->wait_until_waiting_for_input());
+    EXPECT_TRUE(shows_picture(session->screen(), MENU, {17}));
+    EXPECT_TRUE(in_panel_colours(session->screen(), 17, 13, "Please select option"));
 }
 
-TEST(Menu, InformationScreenOnBUntilAKeyThenTheMenu) {
-    for (const char* key : {"B", "b"}) {
-        SCOPED_TRACE(key);
-        auto session = start_at_menu();
-        const std::string before = session->raw();
-        session->send(key);
-        // No prompt is written over the information screen.
-        ASSERT_TRUE(session->wait_until_consumed(session->input_bytes_read(), 1));
-        EXPECT_EQ(session->raw(), before + painted(INFORMATION));
-        EXPECT_TRUE(shows_picture(session->screen(), INFORMATION));
-
-        const std::string information = session->raw();
-        session->send("\x03");  // Ctrl-C only closes the information screen
-        ASSERT_TRUE(
-            session->wait_until([&] { return session->raw() == information + menu_bytes(); }));
-        EXPECT_TRUE(session->wait_until_waiting_for_input());
-        EXPECT_TRUE(shows_picture(session->screen(), MENU, {17}));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Keys, InformationScreens, ::testing::ValuesIn(INFORMATION_CASES));
 
 TEST(Menu, KeysOutsideTheCommandsChangeNothing) {
     auto session = start_at_menu();

@@ -31,6 +31,11 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     PtySession session(ADVISOR_EXECUTABLE, PICTURES_DIR);
+    // The title is on the screen for the whole of the start-up pause.
+    if (!session.wait_until_sleeping() || !save(session.screen(), folder + "/title.svg")) {
+        std::cerr << "the title did not come\n";
+        return 1;
+    }
     if (!wait_for_prompt(session, 17, 13, "Please select option") ||
         !save(session.screen(), folder + "/menu.svg")) {
         std::cerr << "the menu did not come\n";
