@@ -3,7 +3,8 @@
 # else is told the exact command.
 set -euo pipefail
 
-packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev pkg-config man-db groff-base)
+packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev pkg-config man-db groff-base
+    dpkg-dev file)
 
 missing=()
 for package in "${packages[@]}"; do
