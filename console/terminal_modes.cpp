@@ -91,7 +91,8 @@ void restore_terminal() {
     if (restored != 0) {
         return;
     }
-    restored = 1;
+    // Marked done only at the end: a signal that cuts into this restore restores again itself
+    // rather than finding it done and ending with the keyboard still in key mode.
     if (screen_is_terminal != 0) {
         static constexpr char PLAIN[] = "\033[0m";
         while (write(STDOUT_FILENO, PLAIN, sizeof PLAIN - 1) < 0 && errno == EINTR) {
@@ -107,4 +108,5 @@ void restore_terminal() {
         set_modes(found_modes);
         sigprocmask(SIG_SETMASK, &previous, nullptr);
     }
+    restored = 1;
 }
