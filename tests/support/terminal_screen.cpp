@@ -34,8 +34,14 @@ int colour_index(const VTermColor& colour, bool foreground) {
 TerminalScreen::TerminalScreen()
     : terminal_(vterm_new(ROWS, COLUMNS)), screen_(vterm_obtain_screen(terminal_)) {
     vterm_set_utf8(terminal_, 1);
-    static const VTermScreenCallbacks callbacks = {
-        nullptr, nullptr, nullptr, nullptr, &TerminalScreen::on_bell, nullptr, nullptr, nullptr};
+    static const VTermScreenCallbacks callbacks = {nullptr,
+                                                   nullptr,
+                                                   nullptr,
+                                                   nullptr,
+                                                   &TerminalScreen::on_bell,
+                                                   nullptr,
+                                                   &TerminalScreen::on_scroll,
+                                                   nullptr};
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
 }
@@ -46,6 +52,11 @@ TerminalScreen::~TerminalScreen() {
 
 int TerminalScreen::on_bell(void* user) {
     ++static_cast<TerminalScreen*>(user)->bells_;
+    return 1;
+}
+
+int TerminalScreen::on_scroll(int, const VTermScreenCell*, void* user) {
+    ++static_cast<TerminalScreen*>(user)->scrolled_lines_;
     return 1;
 }
 

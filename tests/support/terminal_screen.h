@@ -43,15 +43,21 @@ class TerminalScreen {
     int bells() const {
         return bells_;
     }
+    // Lines pushed off the top of the screen by scrolling.
+    int scrolled_lines() const {
+        return scrolled_lines_;
+    }
 
   private:
     static int on_bell(void* user);
+    static int on_scroll(int columns, const VTermScreenCell* cells, void* user);
     unsigned rgb(VTermColor colour) const;
 
     VTerm* terminal_;
     std::string held_back_;
     VTermScreen* screen_;
     int bells_ = 0;
+    int scrolled_lines_ = 0;
 };
 
 // What a terminal shows after the given file-like bytes are written through a pseudo-terminal's

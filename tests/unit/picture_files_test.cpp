@@ -1,0 +1,76 @@
+// The project's own four pictures fit the program: each paints a whole 80x24 screen by itself
+// without scrolling it, and leaves blank what the program writes over it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "terminal_screen.h"
+
+namespace {
+
+std::string delivered(const char* name) {
+    std::ifstream file(std::string(PICTURES_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    // As the program and the terminal pass it on: CR dropped, LF shown as CR LF.
+    std::string out = "\x1b[0m";
+    for (const char byte : bytes.str()) {
+        if (byte == '\n') {
+            out += '\r';
+        }
+        if (byte != '\r') {
+            out += byte;
+        }
+    }
+    return out;
+}
+
+struct Area {
+    int first_row;
+    int last_row;
+    int first_column;
+    int last_column;
+};
+
+struct PictureCase {
+    const char* name;
+    Area blank;  // where the program writes; first_row 0 for none
+};
+
+const PictureCase PICTURES[] = {
+    {"screen01.pix", {20, 21, 65, 80}},  // "Press a key" / "to continue" on I
+    {"screen02.pix", {16, 18, 12, 33}},  // the message panel
+    {"screen03.pix", {0, 0, 0, 0}},
+    {"screen04.pix", {0, 0, 0, 0}},
+};
+
+TEST(PictureFiles, PaintAWholeScreenWithoutScrollingAndLeaveTheProgramsAreasBlank) {
+    for (const PictureCase& c : PICTURES) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = delivered(c.name);
+        ASSERT_GT(bytes.size(), 4u) << "missing or empty";
+
+        TerminalScreen clean;
+        clean.feed(bytes);
+        EXPECT_EQ(clean.scrolled_lines(), 0);
+        EXPECT_FALSE(clean.cell(1, 1).text.empty()) << "nothing at the top left";
+
+        // Painted over a screen full of something else, nothing of that shows through.
+        TerminalScreen over;
+        for (int row = 1; row <= TerminalScreen::ROWS; ++row) {
+            over.feed("\x1b[" + std::to_string(row) + ";1H" + std::string(80, '#'));
+        }
+        over.feed(bytes);
+        EXPECT_EQ(over.contents(), clean.contents());
+
+        for (int row = c.blank.first_row; row >= 1 && row <= c.blank.last_row; ++row) {
+            EXPECT_EQ(clean.text_at(row, c.blank.first_column, c.blank.last_column),
+                      std::string(c.blank.last_column - c.blank.first_column + 1, ' '))
+                << "row " << row;
+        }
+    }
+}
+
+}  // namespace
