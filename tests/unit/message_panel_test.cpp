@@ -63,7 +63,8 @@ TEST(ShowMessage, PanelTextsStayInsideThePanel) {
                 const std::string text = screen.cell(row, column).text;
                 const bool inside = row >= 16 && row <= 18 && column >= 13 && column <= 33;
                 if (!inside) {
-                    EXPECT_TRUE(text.empty() || text == " ") << "at " << row << "," << column;
+                    EXPECT_EQ(text.find_first_not_of(' '), std::string::npos)
+                        << "at " << row << "," << column;
                 }
             }
         }
