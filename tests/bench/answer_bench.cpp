@@ -25,15 +25,10 @@ void BM_AnswerAfterHumidityEnter(benchmark::State& state) {
         session.send("97\r");
         session.wait_for_text(17, 15, "Humidity:");
         session.wait_until_waiting_for_input();
-        const std::size_t before = session.raw().size();
         state.ResumeTiming();
         session.send("88\r");
-        session.wait_until([&] {
-            return session.raw().size() > before &&
-                   session.raw().rfind(ANSWER_END) != std::string::npos &&
-                   session.raw().rfind(ANSWER_END) + ANSWER_END.size() == session.raw().size() &&
-                   session.raw().rfind(ANSWER_END) > before;
-        });
+        // Until now the output ended with the humidity prompt.
+        session.wait_until([&] { return session.raw().ends_with(ANSWER_END); });
     }
 }
 BENCHMARK(BM_AnswerAfterHumidityEnter)

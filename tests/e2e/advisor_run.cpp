@@ -5,35 +5,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
-namespace {
-
-std::string with_crlf(const std::string& bytes) {
-    std::string out;
-    for (const char byte : bytes) {
-        if (byte == '\n') {
-            out += '\r';
-        }
-        out += byte;
-    }
-    return out;
-}
-
-}  // namespace
+#include "captured_io.h"
 
 std::string picture_file(const std::string& name) {
-    std::ifstream file(PICTURES + "/" + name, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    std::string bytes = contents.str();
+    std::string bytes = read_file(PICTURES + "/" + name);
     std::erase(bytes, '\r');
     return bytes;
 }
 
 std::string painted(const std::string& name) {
-    return "\x1b[0m" + with_crlf(picture_file(name));
+    return "\x1b[0m" + as_delivered(picture_file(name));
 }
 
 std::string menu_bytes() {

@@ -1,6 +1,6 @@
 // Runs the real program on a pseudo-terminal, as the end-to-end tests do, and saves what the
-// terminal emulator shows as SVG pictures for the README: the menu, and the answer of an
-// evaluation. Usage: make_screenshots OUTPUT_FOLDER
+// terminal emulator shows as SVG pictures for the README: the title, the menu, the answer of
+// an evaluation and the information screen. Usage: make_screenshots OUTPUT_FOLDER
 #include <cstdio>
 #include <fstream>
 #include <iostream>

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -36,6 +38,13 @@ void redirected(int target, int file, const std::function<void()>& action) {
 }
 
 }  // namespace
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
 
 std::string capture_output(const std::function<void()>& action) {
     const int file = memory_file({});

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+// The whole contents of a file, or nothing if it cannot be read.
+std::string read_file(const std::string& path);
+
 // Runs `action` with standard output going to an in-memory file and returns what it wrote.
 std::string capture_output(const std::function<void()>& action);
 

@@ -323,8 +323,9 @@ PipeRun run_with_pipes(const std::string& program, const std::string& folder,
 
     PipeRun run;
     const auto end = Clock::now() + deadline;
+    bool output_ended = output_closed;
     char chunk[4096];
-    while (!output_closed) {
+    while (!output_ended) {
         const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
         pollfd watch{from_program[0], POLLIN, 0};
         if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
@@ -332,20 +333,17 @@ PipeRun run_with_pipes(const std::string& program, const std::string& folder,
         }
         const ssize_t count = read(from_program[0], chunk, sizeof chunk);
         if (count <= 0) {
-            run.ended_in_time = true;
-            break;
+            output_ended = true;
+        } else {
+            run.output.append(chunk, static_cast<std::size_t>(count));
         }
-        run.output.append(chunk, static_cast<std::size_t>(count));
     }
     if (!output_closed) {
         close(from_program[0]);
-    } else {
-        run.ended_in_time = wait_for_child(pid, end, run.status);
     }
+    run.ended_in_time = output_ended && wait_for_child(pid, end, run.status);
     if (!run.ended_in_time) {
         kill(pid, SIGKILL);
-    }
-    if (!output_closed || !run.ended_in_time) {
         waitpid(pid, &run.status, 0);
     }
     return run;

@@ -139,9 +139,9 @@ int TerminalScreen::cursor_column() const {
     return position.col + 1;
 }
 
-std::string rendered_contents(std::string_view bytes) {
+std::string as_delivered(std::string_view file_bytes) {
     std::string delivered;
-    for (const char byte : bytes) {
+    for (const char byte : file_bytes) {
         if (byte == '\r') {
             continue;
         }
@@ -150,7 +150,11 @@ std::string rendered_contents(std::string_view bytes) {
         }
         delivered += byte;
     }
+    return delivered;
+}
+
+std::string rendered_contents(std::string_view file_bytes) {
     TerminalScreen screen;
-    screen.feed(delivered);
+    screen.feed(as_delivered(file_bytes));
     return screen.contents();
 }

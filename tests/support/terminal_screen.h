@@ -60,6 +60,9 @@ class TerminalScreen {
     int scrolled_lines_ = 0;
 };
 
-// What a terminal shows after the given file-like bytes are written through a pseudo-terminal's
-// usual output processing (carriage returns dropped, LF shown as CR LF).
-std::string rendered_contents(std::string_view bytes);
+// A picture file's bytes as the terminal receives them: carriage returns dropped by the program,
+// every LF turned into CR LF by the pseudo-terminal's usual output processing.
+std::string as_delivered(std::string_view file_bytes);
+
+// What a terminal shows of those bytes.
+std::string rendered_contents(std::string_view file_bytes);

@@ -2,29 +2,16 @@
 // without scrolling it, and leaves blank what the program writes over it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "captured_io.h"
 #include "terminal_screen.h"
 
 namespace {
 
+// As the program paints it: plain attributes first, then the file as the terminal receives it.
 std::string delivered(const char* name) {
-    std::ifstream file(std::string(PICTURES_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    // As the program and the terminal pass it on: CR dropped, LF shown as CR LF.
-    std::string out = "\x1b[0m";
-    for (const char byte : bytes.str()) {
-        if (byte == '\n') {
-            out += '\r';
-        }
-        if (byte != '\r') {
-            out += byte;
-        }
-    }
-    return out;
+    return "\x1b[0m" + as_delivered(read_file(std::string(PICTURES_DIR) + "/" + name));
 }
 
 struct Area {
