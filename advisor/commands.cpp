@@ -3,7 +3,7 @@
 #include "advisor/evaluation.h"
 #include "advisor/picture_names.h"
 #include "console/clock.h"
-#include "console/keyboard.h"
+#include "console/keys.h"
 #include "console/print_stream.h"
 #include "console/process_end.h"
 #include "screen/ansi_control.h"

@@ -5,7 +5,7 @@
 
 #include "advisor/discomfort_table.h"
 #include "advisor/number_entry.h"
-#include "console/keyboard.h"
+#include "console/keys.h"
 #include "console/output.h"
 #include "screen/message_panel.h"
 

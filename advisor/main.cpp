@@ -1,9 +1,10 @@
 #include "advisor/commands.h"
 #include "advisor/picture_names.h"
 #include "console/clock.h"
-#include "console/keyboard.h"
+#include "console/keys.h"
 #include "console/terminal_modes.h"
 #include "screen/picture.h"
+#include "screen/repaint.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr int TITLE_SECONDS = 2;
 
 // Arguments are ignored: the program takes no options.
 int main() {
-    start_console();
+    start_console(repaint_screen);
     show_picture(TITLE_PICTURE);
     pause_seconds(TITLE_SECONDS);
     show_menu();

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "console/keyboard.h"
+#include "console/entry_field.h"
 
 namespace {
 

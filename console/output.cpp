@@ -1,5 +1,6 @@
 #include "console/output.h"
 
+#include <poll.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdarg>
@@ -8,18 +9,26 @@
 
 #include "console/process_end.h"
 
-void write_output(const char* bytes, std::size_t count) {
+void write_all(int file, const char* bytes, std::size_t count) {
     while (count > 0) {
-        const ssize_t written = write(STDOUT_FILENO, bytes, count);
+        const ssize_t written = write(file, bytes, count);
         if (written > 0) {
             bytes += written;
             count -= static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EINTR) {
             continue;
+        } else if (written < 0 && errno == EAGAIN) {
+            // The terminal is shared with whoever left it non-blocking: wait until it takes more.
+            pollfd room{file, POLLOUT, 0};
+            poll(&room, 1, -1);
         } else {
             end_on_lost_output();
         }
     }
+}
+
+void write_output(const char* bytes, std::size_t count) {
+    write_all(STDOUT_FILENO, bytes, count);
 }
 
 void put_char(unsigned char byte) {

@@ -11,6 +11,10 @@ void put_text(const char* text);
 // Only the "%d" conversion is used.
 void put_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Writes every byte, retrying interrupted and partial writes; a write that fails for good
-// (a hung-up terminal, a closed pipe) ends the program.
+// Writes every byte to standard output (see write_all).
 void write_output(const char* bytes, std::size_t count);
+
+// Writes every byte to the file, retrying interrupted and partial writes and waiting for room
+// on a file that was left non-blocking; a write that fails for good (a hung-up terminal, a
+// closed pipe) ends the program.
+void write_all(int file, const char* bytes, std::size_t count);

@@ -1,15 +1,14 @@
 #include "console/process_end.h"
 
 #include <unistd.h>
-#include <cstdlib>
 
 #include "console/print_stream.h"
 #include "console/terminal_modes.h"
 
-void end_program() {
+void end_program(int status) {
     flush_print_stream();
     restore_terminal();
-    std::exit(EXIT_SUCCESS);
+    std::exit(status);
 }
 
 void end_on_lost_output() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdlib>
+
 // The ordinary end: writes out the standard output stream, gives the terminal back as it was
-// found, and ends the process.
-[[noreturn]] void end_program();
+// found, and ends the process. A picture that cannot be shown ends it with EXIT_FAILURE, so
+// that whoever started the program can tell.
+[[noreturn]] void end_program(int status = EXIT_SUCCESS);
 
 // The end when the screen can no longer be written to: gives the terminal back and ends the
 // process with a failure status, without trying to write anything more.

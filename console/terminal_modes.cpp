@@ -1,67 +1,54 @@
 #include "console/terminal_modes.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 
+#include "console/signals.h"
+
 namespace {
 
 termios found_modes{};
 volatile sig_atomic_t have_found_modes = 0;
-volatile sig_atomic_t screen_is_terminal = 0;
-volatile sig_atomic_t restored = 0;
-
-constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+volatile sig_atomic_t given_back = 0;
+volatile sig_atomic_t ending = 0;
+int echo_to = -1;
 
 void set_modes(const termios& modes) {
     while (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
     }
 }
 
-// Both modes: Enter ends a line even when typed ahead in key mode, and Ctrl-S is a key, not
-// a stop of the output.
-termios common_modes() {
-    termios modes = found_modes;
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | IGNCR);
-    modes.c_iflag |= ICRNL;
-    modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-    return modes;
-}
-
-void on_ending_signal(int signal_number) {
-    const int saved_errno = errno;
-    restore_terminal();
-    // The handler was reset on entry: the signal now ends the program as it would have.
-    raise(signal_number);
-    errno = saved_errno;
-}
-
-void catch_ending_signals() {
-    for (const int signal_number : ENDING_SIGNALS) {
-        struct sigaction current {};
-        sigaction(signal_number, nullptr, &current);
-        if (current.sa_handler == SIG_IGN) {
-            continue;  // left ignored, as whoever started us asked (nohup)
-        }
-        struct sigaction ending {};
-        ending.sa_handler = on_ending_signal;
-        sigfillset(&ending.sa_mask);
-        ending.sa_flags = SA_RESETHAND;
-        sigaction(signal_number, &ending, nullptr);
+// The echo goes to the keyboard's own terminal even when standard output is a pipe or a
+// file. A keyboard opened for reading only is opened again by its name for the echo.
+int open_echo_file() {
+    if (have_found_modes == 0) {
+        return -1;
     }
-    // A closed pipe or a dead terminal must show up as a failed write, not kill us unrestored.
-    signal(SIGPIPE, SIG_IGN);
+    if ((fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY) {
+        return STDIN_FILENO;
+    }
+    char name[256];
+    if (ttyname_r(STDIN_FILENO, name, sizeof name) != 0) {
+        return -1;
+    }
+    return open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+int editing_key(cc_t key) {
+    return key == _POSIX_VDISABLE ? NO_EDITING_KEY : key;
 }
 
 }  // namespace
 
-void start_console() {
-    screen_is_terminal = isatty(STDOUT_FILENO) == 1 ? 1 : 0;
+void start_console(void (*repaint)()) {
     if (tcgetattr(STDIN_FILENO, &found_modes) == 0) {
         have_found_modes = 1;
     }
-    catch_ending_signals();
+    echo_to = open_echo_file();
+    catch_signals(repaint);
     enter_key_mode();
 }
 
@@ -69,34 +56,38 @@ void enter_key_mode() {
     if (have_found_modes == 0) {
         return;
     }
-    termios modes = common_modes();
-    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    termios modes = found_modes;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    // Enter is a line end even where the user had CR left alone, and Ctrl-S is a key, not a
+    // stop of the output.
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | IGNCR);
+    modes.c_iflag |= ICRNL;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     set_modes(modes);
 }
 
-void enter_line_mode() {
+EditingKeys editing_keys() {
     if (have_found_modes == 0) {
-        return;
+        return {0x7F, 0x15, 0x17};
     }
-    termios modes = common_modes();
-    modes.c_lflag |= ICANON | ECHO;
-    // Ctrl-D is just a character of the value: the dialogue has no way out before its answer.
-    modes.c_cc[VEOF] = _POSIX_VDISABLE;
-    set_modes(modes);
+    return {editing_key(found_modes.c_cc[VERASE]), editing_key(found_modes.c_cc[VKILL]),
+            editing_key(found_modes.c_cc[VWERASE])};
 }
 
-void restore_terminal() {
-    if (restored != 0) {
+int echo_file() {
+    return echo_to;
+}
+
+void suspend_terminal() {
+    if (given_back != 0) {
         return;
     }
-    // Marked done only at the end: a signal that cuts into this restore restores again itself
-    // rather than finding it done and ending with the keyboard still in key mode.
-    if (screen_is_terminal != 0) {
-        static constexpr char PLAIN[] = "\033[0m";
-        while (write(STDOUT_FILENO, PLAIN, sizeof PLAIN - 1) < 0 && errno == EINTR) {
-        }
+    // Marked done only at the end: a signal that cuts into this restores again itself rather
+    // than finding it done with the keyboard still in key mode. Plain attributes whatever
+    // standard output is: a pipe may well end on a terminal (tee).
+    static constexpr char PLAIN[] = "\033[0m";
+    while (write(STDOUT_FILENO, PLAIN, sizeof PLAIN - 1) < 0 && errno == EINTR) {
     }
     if (have_found_modes != 0) {
         // From a background process group this would stop us on SIGTTOU instead of restoring.
@@ -108,5 +99,24 @@ void restore_terminal() {
         set_modes(found_modes);
         sigprocmask(SIG_SETMASK, &previous, nullptr);
     }
-    restored = 1;
+    given_back = 1;
+}
+
+void restore_terminal() {
+    ending = 1;
+    suspend_terminal();
+}
+
+bool resume_terminal() {
+    if (ending != 0) {
+        return false;
+    }
+    if (have_found_modes != 0) {
+        if (tcgetpgrp(STDIN_FILENO) != getpgrp()) {
+            return false;
+        }
+        enter_key_mode();
+    }
+    given_back = 0;
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include "console/output.h"
 #include "screen/ansi_control.h"
+#include "screen/repaint.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void write_placed(std::span<const PlacedText> texts) {
 }  // namespace
 
 void show_message(MessageCode code) {
+    note_message(code);
     switch (code) {
         case MSG_PANEL_COLOURS:
             ansi_control(CTL_SET_ATTRIBUTE, 33);

@@ -1,6 +1,7 @@
 #include "screen/picture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -8,13 +9,35 @@
 #include "console/print_stream.h"
 #include "console/process_end.h"
 #include "screen/ansi_control.h"
+#include "screen/repaint.h"
+
+namespace {
+
+// Opens a picture without blocking: a FIFO would wait for a writer for good, and a device
+// could paint for ever, so only a regular file counts as a picture. A folder opens, and then
+// fails to read.
+int open_picture(const char* name) {
+    const int file = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) {
+        return -1;
+    }
+    struct stat status {};
+    if (fstat(file, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) {
+        close(file);
+        return -1;
+    }
+    return file;
+}
+
+}  // namespace
 
 void show_picture(const char* name) {
-    const int file = open(name, O_RDONLY | O_CLOEXEC);
+    note_picture(name);
+    const int file = open_picture(name);
     ansi_control(CTL_SET_ATTRIBUTE, 0);
     if (file < 0) {
         print_stream("Could not open file");
-        end_program();
+        end_program(EXIT_FAILURE);
     }
     // One read per byte, each byte written before the next is read: no buffer is held.
     for (;;) {
@@ -28,7 +51,7 @@ void show_picture(const char* name) {
                 continue;
             }
             print_stream("Read Error");
-            end_program();
+            end_program(EXIT_FAILURE);
         }
         if (byte != '\r') {
             put_char(byte);

@@ -82,10 +82,24 @@ PictureFolder::~PictureFolder() {
     std::system(("rm -rf '" + path_ + "'").c_str());
 }
 
-void PictureFolder::make_unreadable(const char* picture) {
+void PictureFolder::replace(const char* picture, Replacement replacement) {
     const std::string path = path_ + "/" + picture;
     unlink(path.c_str());
-    mkdir(path.c_str(), 0755);
+    int made = 0;
+    switch (replacement) {
+        case Replacement::FOLDER:
+            made = mkdir(path.c_str(), 0755);
+            break;
+        case Replacement::FIFO:
+            made = mkfifo(path.c_str(), 0644);
+            break;
+        case Replacement::ENDLESS_DEVICE:
+            made = symlink("/dev/zero", path.c_str());
+            break;
+    }
+    if (made != 0) {
+        throw std::runtime_error("cannot replace " + path);
+    }
 }
 
 std::unique_ptr<PtySession> start_at_menu(PtySession::Options options) {
@@ -98,15 +112,44 @@ std::unique_ptr<PtySession> start_at_menu(PtySession::Options options) {
     return session;
 }
 
-::testing::AssertionResult ended_normally(const std::optional<int>& status) {
+::testing::AssertionResult exited_with(const std::optional<int>& status, int code) {
     if (!status) {
         return ::testing::AssertionFailure() << "the program did not end";
     }
     if (WIFSIGNALED(*status)) {
         return ::testing::AssertionFailure() << "killed by signal " << WTERMSIG(*status);
     }
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != code) {
         return ::testing::AssertionFailure() << "exit status " << WEXITSTATUS(*status);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ended_normally(const std::optional<int>& status) {
+    return exited_with(status, 0);
+}
+
+::testing::AssertionResult killed_by(const std::optional<int>& status, int signal_number) {
+    if (!status) {
+        return ::testing::AssertionFailure() << "the program did not end";
+    }
+    if (!WIFSIGNALED(*status) || WTERMSIG(*status) != signal_number) {
+        return ::testing::AssertionFailure() << "wait status " << *status;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Dialogue::answer(const std::string& keys, const std::string& bytes) {
+    const std::string expected = session->raw() + bytes;
+    const long long read_before = session->input_bytes_read();
+    session->send(keys);
+    if (!session->wait_until([&] { return session->raw() == expected; }) ||
+        !session->wait_until_consumed(read_before, keys.size()) || session->raw() != expected) {
+        return ::testing::AssertionFailure()
+               << "after " << ::testing::PrintToString(keys) << " expected more:\n"
+               << ::testing::PrintToString(bytes) << "\ngot more:\n"
+               << ::testing::PrintToString(session->raw().substr(
+                      std::min(session->raw().size(), expected.size() - bytes.size())));
     }
     return ::testing::AssertionSuccess();
 }

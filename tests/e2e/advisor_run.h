@@ -23,6 +23,20 @@ inline constexpr char INFORMATION[] = "screen04.pix";
 inline const std::string PANEL_COLOURS = "\x1b[33m\x1b[1m\x1b[41m";
 inline const std::string SELECT_OPTION = "\x1b[17;13fPlease select option";
 inline const std::string PRESS_KEY = "\x1b[20;65fPress a key\x1b[21;65fto continue";
+inline const std::string CLEAR_PANEL = [] {
+    const std::string blank(22, ' ');
+    return "\x1b[16;12f" + blank + "\x1b[17;12f" + blank + "\x1b[18;12f" + blank;
+}();
+inline const std::string ASK_TEMPERATURE = "\x1b[16;13fPlease enter\x1b[17;15fTemperature:  ";
+inline const std::string ASK_HUMIDITY = "\x1b[16;13fPlease enter\x1b[17;15fHumidity:  ";
+inline const std::string TEMPERATURE_RANGE =
+    "\x1b[16;13fOut of range.\a\x1b[17;15fMust be 70 to 140.\x1b[18;16f(Press a key)";
+inline const std::string HUMIDITY_RANGE =
+    "\x1b[16;13fOut of range.\a\x1b[17;15fMust be 0 to 100.\x1b[18;16f(Press a key)";
+inline const std::string MODERATE =
+    "\x1b[16;13fYou can expect...\x1b[17;14fModerate discomfort.\x1b[18;13fPlease select option";
+inline const std::string SEVERE =
+    "\x1b[16;13fVery Uncomfortable\x1b[17;15fA/C is Recommended\x1b[18;13fPlease select option";
 
 // The file's bytes as written by the program: carriage returns dropped.
 std::string picture_file(const std::string& name);
@@ -51,8 +65,13 @@ class PictureFolder {
     const std::string& path() const {
         return path_;
     }
-    // Puts a folder where a picture should be: it opens, but cannot be read.
-    void make_unreadable(const char* picture);
+    enum class Replacement {
+        FOLDER,          // opens, but cannot be read
+        FIFO,            // opening it would wait for a writer
+        ENDLESS_DEVICE,  // a link to /dev/zero, which reads for ever
+    };
+    // Puts something other than the picture file in its place.
+    void replace(const char* picture, Replacement replacement);
 
   private:
     std::string path_;
@@ -61,5 +80,19 @@ class PictureFolder {
 // Starts the program among the real pictures and waits for the menu and its first key wait.
 std::unique_ptr<PtySession> start_at_menu(PtySession::Options options = {});
 
-// The wait status says the program ended by itself with status 0.
+// The program at the menu, answering keys.
+struct Dialogue {
+    std::unique_ptr<PtySession> session;
+    explicit Dialogue(PtySession::Options options = {}) : session(start_at_menu(options)) {}
+
+    // Sends the keys, waits until the program has read them all and waits again, and checks
+    // that it wrote exactly `bytes` more meanwhile.
+    ::testing::AssertionResult answer(const std::string& keys, const std::string& bytes);
+};
+
+// The wait status says the program ended by itself with the status `code`.
+::testing::AssertionResult exited_with(const std::optional<int>& status, int code);
+// The same with status 0.
 ::testing::AssertionResult ended_normally(const std::optional<int>& status);
+// The wait status says the program was ended by the signal.
+::testing::AssertionResult killed_by(const std::optional<int>& status, int signal_number);

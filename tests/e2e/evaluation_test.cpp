@@ -9,58 +9,21 @@
 
 namespace {
 
-const std::string CLEAR_PANEL = [] {
-    const std::string blank(22, ' ');
-    return "\x1b[16;12f" + blank + "\x1b[17;12f" + blank + "\x1b[18;12f" + blank;
-}();
-const std::string ASK_TEMPERATURE = "\x1b[16;13fPlease enter\x1b[17;15fTemperature:  ";
-const std::string ASK_HUMIDITY = "\x1b[16;13fPlease enter\x1b[17;15fHumidity:  ";
-const std::string TEMPERATURE_RANGE =
-    "\x1b[16;13fOut of range.\a\x1b[17;15fMust be 70 to 140.\x1b[18;16f(Press a key)";
-const std::string HUMIDITY_RANGE =
-    "\x1b[16;13fOut of range.\a\x1b[17;15fMust be 0 to 100.\x1b[18;16f(Press a key)";
-const std::string MODERATE =
-    "\x1b[16;13fYou can expect...\x1b[17;14fModerate discomfort.\x1b[18;13fPlease select option";
-const std::string SEVERE =
-    "\x1b[16;13fVery Uncomfortable\x1b[17;15fA/C is Recommended\x1b[18;13fPlease select option";
-
 // The panel's three rows as the user sees them.
 std::vector<std::string> panel(const TerminalScreen& screen) {
     return {screen.text_at(16, 12, 33), screen.text_at(17, 12, 33), screen.text_at(18, 12, 33)};
 }
-
-struct Dialogue {
-    std::unique_ptr<PtySession> session = start_at_menu();
-
-    // Sends the keys and waits for exactly `bytes` more output and the next wait for input.
-    ::testing::AssertionResult answer(const std::string& keys, const std::string& bytes) {
-        const std::string expected = session->raw() + bytes;
-        session->send(keys);
-        if (!session->wait_until([&] { return session->raw() == expected; })) {
-            return ::testing::AssertionFailure()
-                   << "after \"" << keys << "\" expected more:\n"
-                   << ::testing::PrintToString(bytes) << "\ngot more:\n"
-                   << ::testing::PrintToString(session->raw().substr(
-                          std::min(session->raw().size(), expected.size() - bytes.size())));
-        }
-        if (!session->wait_until_waiting_for_input()) {
-            return ::testing::AssertionFailure() << "no wait for input after \"" << keys << '"';
-        }
-        return ::testing::AssertionSuccess();
-    }
-};
 
 TEST(Evaluation, AsksForBothValuesAndAnswersWithABeep) {
     Dialogue d;
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
     EXPECT_EQ(d.session->screen().cursor_row(), 17);
     EXPECT_EQ(d.session->screen().cursor_column(), 29);
-    // The value is typed with the terminal's echo and line editing, Ctrl-C still a character.
-    const termios line_modes = d.session->modes();
-    EXPECT_EQ(line_modes.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
-    EXPECT_EQ(line_modes.c_lflag & ISIG, 0u);
+    // The keyboard stays in key mode: the program does the echo, and Ctrl-C is a key.
+    const termios field_modes = d.session->modes();
+    EXPECT_EQ(field_modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
 
-    // Enter arrives as a carriage return; the terminal echoes the line end as CR LF.
+    // Enter arrives as a carriage return; its echo reaches the terminal as CR LF.
     ASSERT_TRUE(d.answer("72\r", "72\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
     EXPECT_EQ(d.session->screen().cursor_column(), 26);
     const int bells_before = d.session->screen().bells();
@@ -162,10 +125,12 @@ INSTANTIATE_TEST_SUITE_P(Values, Answers, ::testing::ValuesIn(ANSWER_CASES));
 TEST(Evaluation, LinesTypedAheadAreAnsweredInOrder) {
     auto session = start_at_menu();
     const std::string before = session->raw();
-    // Both lines arrive before the program has even asked: nothing is echoed, nothing lost.
+    // Both lines arrive before the program has even asked: nothing is lost, and each shows
+    // after its own prompt.
     session->send("E72\r85\r");
-    const std::string expected = before + PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE +
-                                 CLEAR_PANEL + ASK_HUMIDITY + CLEAR_PANEL + "\a" + MODERATE;
+    const std::string expected = before + PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE + "72\r\n" +
+                                 CLEAR_PANEL + ASK_HUMIDITY + "85\r\n" + CLEAR_PANEL + "\a" +
+                                 MODERATE;
     EXPECT_TRUE(session->wait_until([&] { return session->raw() == expected; }))
         << ::testing::PrintToString(session->raw().substr(before.size()));
     EXPECT_TRUE(session->wait_until_waiting_for_input());
@@ -174,12 +139,13 @@ TEST(Evaluation, LinesTypedAheadAreAnsweredInOrder) {
 TEST(Evaluation, RestOfAnOverLongLineIsDroppedNotTakenAsTheNextInput) {
     Dialogue d;
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
-    // "10000" is kept and out of range; the rest of the line must not close the message.
-    ASSERT_TRUE(d.answer("1000000\r", "1000000\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
+    // "10000" is kept, shown and out of range; the rest of the line is neither shown nor
+    // taken as the key that closes the message.
+    ASSERT_TRUE(d.answer("1000000\r", "10000\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
     d.session->settle();
     ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_TEMPERATURE));
     // "75abc" is kept and accepted; the rest must not be taken as the humidity.
-    ASSERT_TRUE(d.answer("75abcdefgh\r", "75abcdefgh\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+    ASSERT_TRUE(d.answer("75abcdefgh\r", "75abc\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
     d.session->settle();
     ASSERT_TRUE(d.answer("50\r", "50\r\n" + CLEAR_PANEL + "\a" +
                                      "\x1b[16;13fYou can expect...\x1b[17;15fMinor discomfort."
@@ -228,9 +194,10 @@ TEST(Evaluation, EndOfInputInTheDialogueEndsTheProgram) {
         EXPECT_TRUE(ended_normally(run.status));
         const std::string menu = "\x1b[0m" + picture_file(MENU) + PANEL_COLOURS + SELECT_OPTION;
         const std::string after_menu = run.output.substr(run.output.find(menu) + menu.size());
-        const std::string ending = std::string(input) == "e75\n"   ? ASK_HUMIDITY
-                                   : std::string(input) == "e69\n" ? TEMPERATURE_RANGE
-                                                                   : ASK_TEMPERATURE;
+        const std::string ending = (std::string(input) == "e75\n"   ? ASK_HUMIDITY
+                                    : std::string(input) == "e69\n" ? TEMPERATURE_RANGE
+                                                                    : ASK_TEMPERATURE) +
+                                   "\x1b[0m";
         EXPECT_EQ(after_menu.substr(after_menu.size() - ending.size()), ending);
     }
 }

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "advisor_run.h"
 
 namespace {
 
+using Replacement = PictureFolder::Replacement;
+
 struct FailureCase {
     const char* what;
     std::initializer_list<const char*> pictures;
-    const char* unreadable;  // a folder in place of this picture, or nothing
-    const char* key;         // pressed at the menu, or nothing
+    const char* replaced;  // something else in place of this picture, or nothing
+    Replacement replacement;
+    const char* key;  // pressed at the menu, or nothing
     std::string (*expected)();
 };
 
@@ -16,26 +21,54 @@ const std::string CANNOT_OPEN = "\x1b[0mCould not open file\x1b[0m";
 const std::string CANNOT_READ = "\x1b[0mRead Error\x1b[0m";
 
 const FailureCase CASES[] = {
-    {"no title", {MENU, FAREWELL, INFORMATION}, nullptr, nullptr, [] { return CANNOT_OPEN; }},
-    {"unreadable title", {MENU, FAREWELL, INFORMATION}, TITLE, nullptr, [] { return CANNOT_READ; }},
+    {"no title", {MENU, FAREWELL, INFORMATION}, nullptr, {}, nullptr, [] { return CANNOT_OPEN; }},
+    {"title a folder",
+     {MENU, FAREWELL, INFORMATION},
+     TITLE,
+     Replacement::FOLDER,
+     nullptr,
+     [] { return CANNOT_READ; }},
+    // Neither may hold the program: a FIFO with no writer, a device that never ends.
+    {"title a FIFO",
+     {MENU, FAREWELL, INFORMATION},
+     TITLE,
+     Replacement::FIFO,
+     nullptr,
+     [] { return CANNOT_OPEN; }},
+    {"title a link to /dev/zero",
+     {MENU, FAREWELL, INFORMATION},
+     TITLE,
+     Replacement::ENDLESS_DEVICE,
+     nullptr,
+     [] { return CANNOT_OPEN; }},
     {"no menu",
      {TITLE, FAREWELL, INFORMATION},
      nullptr,
+     {},
+     nullptr,
+     [] { return painted(TITLE) + CANNOT_OPEN; }},
+    {"menu a FIFO",
+     {TITLE, FAREWELL, INFORMATION},
+     MENU,
+     Replacement::FIFO,
      nullptr,
      [] { return painted(TITLE) + CANNOT_OPEN; }},
     {"no information",
      {TITLE, MENU, FAREWELL},
      nullptr,
+     {},
      "B",
      [] { return painted(TITLE) + menu_bytes() + CANNOT_OPEN; }},
-    {"unreadable information",
+    {"information a folder",
      {TITLE, MENU, FAREWELL},
      INFORMATION,
+     Replacement::FOLDER,
      "b",
      [] { return painted(TITLE) + menu_bytes() + CANNOT_READ; }},
     {"no farewell",
      {TITLE, MENU, INFORMATION},
      nullptr,
+     {},
      "Q",
      [] { return painted(TITLE) + menu_bytes() + CANNOT_OPEN; }},
 };
@@ -46,11 +79,11 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 
 class PictureFailures : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(PictureFailures, EndTheProgramWithTheirMessageAndTheTerminalGivenBack) {
+TEST_P(PictureFailures, EndTheProgramWithTheirMessageAFailureStatusAndTheTerminalGivenBack) {
     const FailureCase& c = GetParam();
     PictureFolder folder(c.pictures);
-    if (c.unreadable != nullptr) {
-        folder.make_unreadable(c.unreadable);
+    if (c.replaced != nullptr) {
+        folder.replace(c.replaced, c.replacement);
     }
     PtySession session(PROGRAM, folder.path());
     if (c.key != nullptr) {
@@ -58,7 +91,7 @@ TEST_P(PictureFailures, EndTheProgramWithTheirMessageAndTheTerminalGivenBack) {
         ASSERT_TRUE(session.wait_until_waiting_for_input());
         session.send(c.key);
     }
-    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+    EXPECT_TRUE(exited_with(session.wait_for_exit(), 1));
     EXPECT_EQ(session.raw(), c.expected());
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
 }

@@ -1,21 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <csignal>
 
 #include "advisor_run.h"
 
 namespace {
-
-::testing::AssertionResult killed_by(const std::optional<int>& status, int signal_number) {
-    if (!status) {
-        return ::testing::AssertionFailure() << "the program did not end";
-    }
-    if (!WIFSIGNALED(*status) || WTERMSIG(*status) != signal_number) {
-        return ::testing::AssertionFailure() << "wait status " << *status;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 class EndingSignals : public ::testing::TestWithParam<int> {};
 
@@ -30,8 +22,11 @@ TEST_P(EndingSignals, GiveTheTerminalBackAndStillEndTheProgram) {
     EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
 }
 
+// The usual ones, the user-defined and timer ones, the crashes, and a real-time signal.
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGSEGV, SIGBUS, SIGABRT, SIGFPE,
+                                           SIGRTMIN + 1));
 
 TEST(WaysOut, SignalWhileInTheBackgroundRestoresWithoutStopping) {
     PtySession::Options options;
@@ -57,16 +52,63 @@ TEST(WaysOut, HangupIgnoredByWhoeverStartedItStaysIgnored) {
     EXPECT_TRUE(ended_normally(session->wait_for_exit()));
 }
 
+TEST(WaysOut, OutputThroughAPipeFromTheKeyboardsTerminal) {
+    // As in `comfort-advisor | tee log`: the screen goes down the pipe, the echo of what is
+    // typed to the terminal the keys come from, and plain attributes end the pipe's bytes.
+    PtySession::Options options;
+    options.output_to_pipe = true;
+    PtySession session(PROGRAM, PICTURES, options);
+    const std::string menu = "\x1b[0m" + picture_file(TITLE) + "\x1b[0m" + picture_file(MENU) +
+                             PANEL_COLOURS + SELECT_OPTION;
+    ASSERT_TRUE(session.wait_until([&] { return session.piped() == menu; }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.send("e");
+    ASSERT_TRUE(session.wait_until([&] { return session.piped().ends_with("Temperature:  "); }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.send("72\r");
+    ASSERT_TRUE(session.wait_until([&] { return session.piped().ends_with("Humidity:  "); }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_EQ(session.raw(), "72\r\n");
+    EXPECT_EQ(session.piped().find("72"), std::string::npos);
+
+    const std::string before = session.piped();
+    session.signal(SIGTERM);
+    EXPECT_TRUE(killed_by(session.wait_for_exit(), SIGTERM));
+    EXPECT_EQ(session.piped(), before + "\x1b[0m");
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+}
+
+TEST(WaysOut, KeyboardLeftNonBlockingIsWaitedOnAndLeftAsFound) {
+    PtySession::Options options;
+    options.nonblocking_keyboard = true;
+    auto session = start_at_menu(options);
+    session->settle();
+    ASSERT_FALSE(session->has_exited()) << "the first read's EAGAIN was taken for the end";
+    const std::string at_menu = session->raw();
+    session->send("b");
+    ASSERT_TRUE(
+        session->wait_until([&] { return session->raw() == at_menu + painted(INFORMATION); }));
+    ASSERT_TRUE(session->wait_until_waiting_for_input());
+    session->send("x");
+    ASSERT_TRUE(session->wait_until(
+        [&] { return session->raw() == at_menu + painted(INFORMATION) + menu_bytes(); }));
+    ASSERT_TRUE(session->wait_until_waiting_for_input());
+    session->send("q");
+    EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+    EXPECT_NE(session->terminal_file_flags() & O_NONBLOCK, 0);
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+}
+
 TEST(WaysOut, ScriptDrivenThroughPipes) {
-    // B, a key to close it, then Q: no terminal, so no mode changes and no restoring bytes,
-    // and the farewell line held back until the end.
+    // B, a key to close it, then Q: no terminal, so no mode changes, the farewell line held
+    // back until the end, and plain attributes last.
     const PipeRun run = run_with_pipes(PROGRAM, PICTURES, "bxq", std::chrono::seconds(20));
     ASSERT_TRUE(run.ended_in_time);
     EXPECT_TRUE(ended_normally(run.status));
     const std::string plain_menu = "\x1b[0m" + picture_file(MENU) + PANEL_COLOURS + SELECT_OPTION;
     EXPECT_EQ(run.output, "\x1b[0m" + picture_file(TITLE) + plain_menu + "\x1b[0m" +
                               picture_file(INFORMATION) + plain_menu + "\x1b[0m" +
-                              picture_file(FAREWELL) + "\x1b[0m\x1b[2J\a\n");
+                              picture_file(FAREWELL) + "\x1b[0m\x1b[2J\a\n\x1b[0m");
 }
 
 TEST(WaysOut, EndOfInputEndsAtOnce) {
@@ -74,7 +116,7 @@ TEST(WaysOut, EndOfInputEndsAtOnce) {
     ASSERT_TRUE(run.ended_in_time);
     EXPECT_TRUE(ended_normally(run.status));
     EXPECT_EQ(run.output, "\x1b[0m" + picture_file(TITLE) + "\x1b[0m" + picture_file(MENU) +
-                              PANEL_COLOURS + SELECT_OPTION);
+                              PANEL_COLOURS + SELECT_OPTION + "\x1b[0m");
 }
 
 TEST(WaysOut, OutputThatCannotBeWrittenEndsTheProgram) {

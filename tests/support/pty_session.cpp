@@ -66,6 +66,51 @@ void reset_signals() {
     _exit(127);
 }
 
+// A shell's part in job control, as the session leader: runs the program as a job in the
+// terminal's foreground, takes the terminal back when the job stops, and gives it back and
+// continues the job on SIGUSR1. Ends as the job ends, by the same status or signal.
+[[noreturn]] void run_as_shell(const std::string& program, const std::string& folder,
+                               int report) {
+    reset_signals();
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    ::signal(SIGTTOU, SIG_IGN);
+    sigset_t fg;
+    sigemptyset(&fg);
+    sigaddset(&fg, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &fg, nullptr);
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        exec_program(program, folder, false);
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    (void)!write(report, &job, sizeof job);
+    for (;;) {
+        int status = 0;
+        if (waitpid(job, &status, WUNTRACED) != job) {
+            continue;
+        }
+        if (WIFSTOPPED(status)) {
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            int signal_number = 0;
+            sigwait(&fg, &signal_number);
+            tcsetpgrp(STDIN_FILENO, job);
+            kill(-job, SIGCONT);
+            continue;
+        }
+        if (WIFEXITED(status)) {
+            _exit(WEXITSTATUS(status));
+        }
+        ::signal(WTERMSIG(status), SIG_DFL);
+        sigprocmask(SIG_UNBLOCK, &fg, nullptr);
+        raise(WTERMSIG(status));
+        _exit(128 + WTERMSIG(status));
+    }
+}
+
 bool wait_for_child(pid_t pid, Clock::time_point end, int& status) {
     while (Clock::now() < end) {
         if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -78,7 +123,8 @@ bool wait_for_child(pid_t pid, Clock::time_point end, int& status) {
 
 }  // namespace
 
-PtySession::PtySession(const std::string& program, const std::string& folder, Options options) {
+PtySession::PtySession(const std::string& program, const std::string& folder, Options options)
+    : options_(options) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         fail("posix_openpt");
@@ -92,7 +138,15 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
     tcgetattr(slave_, &modes_at_start_);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
-    // The holder's number comes back through a pipe: it is the program's child, not ours.
+    int output[2] = {-1, -1};
+    if (options.output_to_pipe) {
+        if (pipe2(output, O_CLOEXEC) != 0) {
+            fail("pipe");
+        }
+        output_pipe_ = output[0];
+        fcntl(output_pipe_, F_SETFL, fcntl(output_pipe_, F_GETFL) | O_NONBLOCK);
+    }
+    // The holder's or the job's number comes back through a pipe: neither is our child.
     int holder_pipe[2];
     if (pipe2(holder_pipe, O_CLOEXEC) != 0) {
         fail("pipe");
@@ -105,7 +159,13 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         setsid();
         ioctl(slave_, TIOCSCTTY, 0);
         dup2(slave_, STDIN_FILENO);
-        dup2(slave_, STDOUT_FILENO);
+        dup2(options.output_to_pipe ? output[1] : slave_, STDOUT_FILENO);
+        if (options.nonblocking_keyboard) {
+            fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        }
+        if (options.as_shell_job) {
+            run_as_shell(program, folder, holder_pipe[1]);
+        }
         if (options.with_foreground_holder) {
             const pid_t holder = fork();
             if (holder == 0) {
@@ -118,11 +178,43 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         exec_program(program, folder, options.ignore_hangup);
     }
     close(holder_pipe[1]);
+    if (output[1] >= 0) {
+        close(output[1]);
+    }
     if (options.with_foreground_holder &&
         read(holder_pipe[0], &holder_, sizeof holder_) != sizeof holder_) {
         fail("read holder");
     }
+    if (options.as_shell_job) {
+        shell_ = pid_;
+        if (read(holder_pipe[0], &pid_, sizeof pid_) != sizeof pid_) {
+            fail("read job");
+        }
+    }
     close(holder_pipe[0]);
+}
+
+void PtySession::continue_job() {
+    kill(shell_, SIGUSR1);
+}
+
+bool PtySession::wait_until_stopped() {
+    return wait_until([&] {
+        std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
+        std::string number;
+        std::string name;
+        std::string state;
+        file >> number >> name >> state;
+        return state == "T";
+    });
+}
+
+pid_t PtySession::foreground_group() const {
+    return tcgetpgrp(master_);
+}
+
+int PtySession::terminal_file_flags() const {
+    return fcntl(slave_, F_GETFL);
 }
 
 void PtySession::take_foreground() {
@@ -136,8 +228,14 @@ PtySession::~PtySession() {
     }
     if (!status_ && pid_ > 0) {
         kill(pid_, SIGKILL);
+        if (shell_ > 0) {
+            kill(shell_, SIGKILL);
+        }
         int status = 0;
-        waitpid(pid_, &status, 0);
+        waitpid(waited_child(), &status, 0);
+    }
+    if (output_pipe_ >= 0) {
+        close(output_pipe_);
     }
     if (master_ >= 0) {
         close(master_);
@@ -162,11 +260,15 @@ void PtySession::take_output(milliseconds wait) {
     if (master_ < 0) {
         return;
     }
-    pollfd watch{master_, POLLIN, 0};
-    if (poll(&watch, 1, static_cast<int>(wait.count())) <= 0) {
+    pollfd watch[2] = {{master_, POLLIN, 0}, {output_pipe_, POLLIN, 0}};
+    if (poll(watch, output_pipe_ >= 0 ? 2 : 1, static_cast<int>(wait.count())) <= 0) {
         return;
     }
     char chunk[4096];
+    ssize_t piped = 0;
+    while (output_pipe_ >= 0 && (piped = read(output_pipe_, chunk, sizeof chunk)) > 0) {
+        piped_.append(chunk, static_cast<std::size_t>(piped));
+    }
     for (;;) {
         const ssize_t count = read(master_, chunk, sizeof chunk);
         if (count <= 0) {
@@ -212,8 +314,13 @@ bool PtySession::pending_input() const {
 }
 
 bool PtySession::wait_until_waiting_for_input() {
-    const bool waiting = wait_until(
-        [&] { return !has_exited() && current_syscall() == "0 0x0" && !pending_input(); });
+    // Reading the keyboard; a non-blocking one is waited on in poll instead.
+    const bool waiting = wait_until([&] {
+        const std::string call = current_syscall();
+        const bool in_wait = options_.nonblocking_keyboard ? call.rfind("7 ", 0) == 0
+                                                           : call == "0 0x0";
+        return !has_exited() && in_wait && !pending_input();
+    });
     // Whatever it wrote before it began to wait may still be on its way through the terminal.
     take_output(milliseconds(50));
     return waiting;
@@ -253,7 +360,7 @@ bool PtySession::has_exited() {
         return true;
     }
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (waitpid(waited_child(), &status, WNOHANG) == waited_child()) {
         status_ = status;
         take_output(milliseconds(0));
         return true;

@@ -20,6 +20,14 @@ class PtySession {
         // A second process group in the program's session that can take the terminal's
         // foreground from it (see take_foreground).
         bool with_foreground_holder = false;
+        // Started as an interactive shell starts a job: the program in a process group of its
+        // own in the terminal's foreground, under a parent that takes the terminal back when
+        // the job stops and gives it back on continue_job, as `fg` does.
+        bool as_shell_job = false;
+        // Standard output a pipe (read into piped()), standard input still the terminal.
+        bool output_to_pipe = false;
+        // The terminal's open file left non-blocking, as some programs leave it.
+        bool nonblocking_keyboard = false;
     };
 
     // How long any expected event may take before a test gives up on it.
@@ -62,6 +70,14 @@ class PtySession {
     void hang_up();
     // Puts the program into the background: the holder's group becomes the foreground.
     void take_foreground();
+    // For a shell job: brings the stopped job back to the foreground and continues it.
+    void continue_job();
+    // True once the program is stopped (as by SIGTSTP).
+    bool wait_until_stopped();
+    // The terminal's foreground process group.
+    pid_t foreground_group() const;
+    // The file status flags of the terminal's open file, shared with the program.
+    int terminal_file_flags() const;
 
     termios modes() const;
     const termios& modes_at_start() const {
@@ -69,6 +85,10 @@ class PtySession {
     }
     const std::string& raw() const {
         return raw_;
+    }
+    // What the program wrote to its standard output when that is a pipe.
+    const std::string& piped() const {
+        return piped_;
     }
     const TerminalScreen& screen() const {
         return screen_;
@@ -83,13 +103,21 @@ class PtySession {
     void take_output(std::chrono::milliseconds wait);
     bool pending_input() const;
 
+    pid_t waited_child() const {
+        return shell_ > 0 ? shell_ : pid_;
+    }
+
+    Options options_;
     int master_ = -1;
+    int output_pipe_ = -1;
     int slave_ = -1;  // kept open so the modes can be read after the program has gone
     pid_t pid_ = -1;
     pid_t holder_ = -1;
+    pid_t shell_ = -1;  // the job's parent, for as_shell_job
     std::optional<int> status_;
     termios modes_at_start_{};
     std::string raw_;
+    std::string piped_;
     TerminalScreen screen_;
 };
 

@@ -1,0 +1,17 @@
+#pragma once
+
+// One key: a byte as the keyboard sends it, or a key that sends a whole escape sequence
+// (a cursor or function key, Alt with a key) or a lone Esc, which all come back as ESC (27)
+// with none of their bytes left over. Ctrl-C comes back as 3, Ctrl-Z as 26. End of input ends
+// the program.
+
+inline constexpr int KEY_ESCAPE = 27;
+
+// Returned by next_key, instead of a key, once the screen has been painted again after the
+// program was stopped and continued.
+inline constexpr int KEY_SCREEN_REPAINTED = 256;
+
+int next_key();
+
+// Waits for one key, without echo and without Enter, and returns its code (0 to 255).
+int read_key();

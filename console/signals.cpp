@@ -1,0 +1,117 @@
+#include "console/signals.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include "console/terminal_modes.h"
+
+namespace {
+
+volatile sig_atomic_t continued = 0;
+void (*repaint_screen)() = nullptr;
+
+// Every signal whose default action ends the process, crashes included. SIGPIPE is not among
+// them: a closed pipe shows up as a failed write instead.
+constexpr int ENDING_SIGNALS[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM,
+    SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Ctrl-Z is an ordinary key, but a stop can still come from elsewhere, or from reading or
+// setting the terminal in the background.
+constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+bool ignored_at_start(int signal_number) {
+    struct sigaction current {};
+    sigaction(signal_number, nullptr, &current);
+    return current.sa_handler == SIG_IGN;
+}
+
+void install(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigfillset(&action.sa_mask);
+    // No SA_RESTART: a wait for a key must return after a continue so the screen is repainted.
+    action.sa_flags = flags;
+    sigaction(signal_number, &action, nullptr);
+}
+
+void on_ending_signal(int signal_number) {
+    const int saved_errno = errno;
+    restore_terminal();
+    // The handler was reset on entry: the signal, raised again or repeated by the faulting
+    // instruction, now ends the program as it would have.
+    raise(signal_number);
+    errno = saved_errno;
+}
+
+void resume() {
+    if (resume_terminal()) {
+        continued = 1;
+    }
+}
+
+void on_continue(int) {
+    const int saved_errno = errno;
+    resume();
+    errno = saved_errno;
+}
+
+void on_stop_signal(int signal_number) {
+    const int saved_errno = errno;
+    suspend_terminal();
+    signal(signal_number, SIG_DFL);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    raise(signal_number);  // stopped here until continued
+    sigprocmask(SIG_BLOCK, &just_this, nullptr);
+    install(signal_number, on_stop_signal, 0);
+    // Also when the stop was discarded (an orphaned process group): no SIGCONT comes then.
+    resume();
+    errno = saved_errno;
+}
+
+}  // namespace
+
+void catch_signals(void (*repaint)()) {
+    repaint_screen = repaint;
+    for (const int signal_number : ENDING_SIGNALS) {
+        if (!ignored_at_start(signal_number)) {
+            install(signal_number, on_ending_signal, SA_RESETHAND);
+        }
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        if (!ignored_at_start(signal_number)) {
+            install(signal_number, on_ending_signal, SA_RESETHAND);
+        }
+    }
+    for (const int signal_number : STOP_SIGNALS) {
+        if (!ignored_at_start(signal_number)) {
+            install(signal_number, on_stop_signal, 0);
+        }
+    }
+    if (!ignored_at_start(SIGCONT)) {
+        install(SIGCONT, on_continue, 0);
+    }
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool repaint_if_continued() {
+    if (continued == 0) {
+        return false;
+    }
+    continued = 0;
+    if (repaint_screen != nullptr) {
+        repaint_screen();
+    }
+    return true;
+}
