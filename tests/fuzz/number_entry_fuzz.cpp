@@ -1,7 +1,7 @@
-// Any typed line, read into the five-character entry field and converted: nothing is read or
-// written outside the field, the field holds the line's first five characters (carriage
-// returns dropped), the rest of the line is consumed and nothing after it, and the value is
-// the standard conversion of the stored text, saturated to 16 bits.
+// Any typed input, read into the five-character entry field and converted: nothing is read or
+// written outside the field, the field holds what the editing keys leave of the printable
+// characters that fit, the line is consumed up to its Enter and nothing after it, and the
+// value is the standard conversion of the stored text, saturated to 16 bits.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -33,12 +33,82 @@ long saturated(long value) {
     return value < lowest ? lowest : value > highest ? highest : value;
 }
 
+// The keys of the input as a keyboard sends them, escape sequences taken whole.
+struct KeyReader {
+    const std::string& input;
+    std::size_t next = 0;
+    int held = -1;
+
+    int byte() {
+        return next < input.size() ? static_cast<unsigned char>(input[next++]) : -1;
+    }
+
+    int key() {
+        if (held >= 0) {
+            const int b = held;
+            held = -1;
+            return b;
+        }
+        const int first = byte();
+        if (first != 27) {
+            return first;
+        }
+        int b = byte();
+        while (b == 27) {
+            b = byte();
+        }
+        if (b == 'O') {
+            byte();
+        } else if (b == '[') {
+            b = byte();
+            if (b == '[') {
+                byte();
+                return 27;
+            }
+            while (b >= 0x20 && b <= 0x3F) {
+                b = byte();
+            }
+            if (b < 0x40 || b > 0x7E) {
+                held = b;
+            }
+        }
+        return 27;
+    }
+};
+
+// What the field keeps of the line, and how much of the input the line takes.
+std::string expected_field(const std::string& input, std::size_t& consumed) {
+    KeyReader reader{input};
+    std::string kept;
+    for (int key = reader.key(); key != '\n'; key = reader.key()) {
+        check(key >= 0, "the line has an end");
+        if (key == 0x7F || key == 0x08) {
+            if (!kept.empty()) {
+                kept.pop_back();
+            }
+        } else if (key == 0x15) {
+            kept.clear();
+        } else if (key == 0x17) {
+            while (!kept.empty() && kept.back() == ' ') {
+                kept.pop_back();
+            }
+            while (!kept.empty() && kept.back() != ' ') {
+                kept.pop_back();
+            }
+        } else if (key >= ' ' && key <= '~' && kept.size() < FIELD_SIZE - 1) {
+            kept += static_cast<char>(key);
+        }
+    }
+    consumed = reader.next;
+    return kept;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::string line = bytes.substr(0, bytes.find('\n'));
-    const std::string input = line + "\nafter";
+    // Two line ends after the bytes: an Enter taken into an Alt sequence is followed by one
+    // that ends the line for sure.
+    const std::string input = std::string(reinterpret_cast<const char*>(data), size) + "\n\nafter";
 
     const int file = memfd_create("line", MFD_CLOEXEC);
     check(file >= 0, "memfd_create");
@@ -56,13 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(saved_input);
     close(file);
 
-    std::string kept;
-    for (const char c : line) {
-        if (c != '\r' && kept.size() < FIELD_SIZE - 1) {
-            kept += c;
-        }
-    }
-    check(static_cast<std::size_t>(consumed) == line.size() + 1, "the line alone is consumed");
+    std::size_t line_length = 0;
+    const std::string kept = expected_field(input, line_length);
+    check(static_cast<std::size_t>(consumed) == line_length, "the line alone is consumed");
     check(std::memcmp(field.get(), kept.c_str(), kept.size() + 1) == 0, "the field's text");
     errno = 0;
     const long standard = std::strtol(field.get(), nullptr, 10);

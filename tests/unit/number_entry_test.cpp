@@ -74,6 +74,14 @@ TEST(ReadNumber, KeepsFiveCharactersAndDropsTheRestOfTheLine) {
         {"656061\n", "65606", 32767},
         {"   -1000000\n", "   -1", -1},
         {std::string(5000, '9') + "\n", "99999", 32767},
+        // From a pipe the field keeps what it keeps from a keyboard: the editing keys work,
+        // other control bytes and whole escape sequences are dropped.
+        {"1\x7f"
+         "2\n",
+         "2", 2},
+        {"\t8\x01\x03\xe9\n", "8", 8},
+        {"\x1b[A9\x1bOP\n", "9", 9},
+        {"12 34\x17\n", "12 ", 12},
     };
     for (const LineCase& c : cases) {
         GuardedField guarded;

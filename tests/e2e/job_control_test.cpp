@@ -1,0 +1,95 @@
+// Stopped from elsewhere and continued, as a shell runs the program as a job: the terminal is
+// given back while it is stopped, and taken again, with the screen painted anew, after `fg`.
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "advisor_run.h"
+
+namespace {
+
+PtySession::Options shell_job() {
+    PtySession::Options options;
+    options.as_shell_job = true;
+    return options;
+}
+
+// Stops the program and checks that it gave the terminal back before it stopped.
+::testing::AssertionResult stops_giving_the_terminal_back(PtySession& session) {
+    const std::string before = session.raw();
+    session.signal(SIGTSTP);
+    if (!session.wait_until_stopped()) {
+        return ::testing::AssertionFailure() << "it did not stop";
+    }
+    session.settle(std::chrono::milliseconds(100));
+    if (session.raw() != before + "\x1b[0m") {
+        return ::testing::AssertionFailure()
+               << "it wrote " << ::testing::PrintToString(session.raw().substr(before.size()));
+    }
+    if (!same_modes(session.modes(), session.modes_at_start())) {
+        return ::testing::AssertionFailure() << "the keyboard was left in key mode";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(JobControl, StoppedAtTheMenuThenContinuedPaintsTheMenuAgain) {
+    Dialogue d(shell_job());
+    PtySession& session = *d.session;
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+    EXPECT_NE(session.foreground_group(), session.pid()) << "the shell took its terminal back";
+
+    const std::string stopped = session.raw();
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == stopped + menu_bytes(); }))
+        << ::testing::PrintToString(session.raw().substr(stopped.size()));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "key mode again";
+
+    // The keys work as before, an answer survives a second stop, and Q ends it as usual.
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("72\r", "72\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+    ASSERT_TRUE(d.answer("85\r", "85\r\n" + CLEAR_PANEL + "\a" + MODERATE));
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+    const std::string stopped_again = session.raw();
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until(
+        [&] { return session.raw() == stopped_again + painted(MENU) + PANEL_COLOURS + MODERATE; }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.send("q");
+    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+}
+
+TEST(JobControl, StoppedInTheMiddleOfALineKeepsWhatWasTyped) {
+    Dialogue d(shell_job());
+    PtySession& session = *d.session;
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("7", "7"));
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+
+    const std::string stopped = session.raw();
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw() == stopped + painted(MENU) + PANEL_COLOURS + ASK_TEMPERATURE + "7";
+    })) << ::testing::PrintToString(session.raw().substr(stopped.size()));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_EQ(session.screen().text_at(17, 15, 33), "Temperature:  7    ");
+    ASSERT_TRUE(d.answer("5\r", "5\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+}
+
+TEST(JobControl, StoppedOnTheTitleScreenOfIPaintsItWithItsPrompt) {
+    Dialogue d(shell_job());
+    PtySession& session = *d.session;
+    ASSERT_TRUE(d.answer("i", painted(TITLE) + PANEL_COLOURS + PRESS_KEY));
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+    const std::string stopped = session.raw();
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until(
+        [&] { return session.raw() == stopped + painted(TITLE) + PANEL_COLOURS + PRESS_KEY; }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    ASSERT_TRUE(d.answer("x", menu_bytes()));
+}
+
+}  // namespace
