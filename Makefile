@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run build test clean screenshots
+.PHONY: run build test clean screenshots bench
 
 # Builds the program (Release) and runs it among its pictures.
 run: build
@@ -27,3 +27,12 @@ screenshots:
 	cmake -S . -B build/screenshots -DCOMFORT_TESTS=ON
 	cmake --build build/screenshots -j $(JOBS) --target make_screenshots
 	build/screenshots/tests/make_screenshots doc/screens
+
+# Builds the benchmarks (Release) and runs them; each prints its figure beside the floor it is
+# measured against in the same run.
+bench:
+	bash tests/install-test-deps.sh
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCOMFORT_TESTS=ON
+	cmake --build build/bench -j $(JOBS) --target picture_bench answer_bench
+	build/bench/tests/bench/picture_bench
+	build/bench/tests/bench/answer_bench

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev pkg-config man-db groff-base
-    dpkg-dev file)
+    dpkg-dev file libbenchmark-dev)
 
 missing=()
 for package in "${packages[@]}"; do

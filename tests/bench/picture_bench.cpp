@@ -1,11 +1,14 @@
 // How long painting a 4 KB picture takes, written to a pseudo-terminal that another thread
-// drains, as a terminal would. Run: build/.../tests/bench/picture_bench
+// drains, as a terminal would. Its floor, measured in the same run: the same file copied to the
+// same terminal by a bare loop of one read and one write per byte, the least that copying byte
+// by byte can cost. The counter "vs_copy" is the picture's time over the bare copy's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -14,6 +17,21 @@
 #include "screen/picture.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void copy_byte_by_byte(const char* path) {
+    const int file = open(path, O_RDONLY);
+    char byte = 0;
+    while (read(file, &byte, 1) == 1) {
+        (void)!write(STDOUT_FILENO, &byte, 1);
+    }
+    close(file);
+}
 
 void BM_PaintFourKilobytePicture(benchmark::State& state) {
     char folder[] = "/tmp/picture-bench-XXXXXX";
@@ -44,8 +62,17 @@ void BM_PaintFourKilobytePicture(benchmark::State& state) {
     });
     const int saved = dup(STDOUT_FILENO);
     dup2(slave, STDOUT_FILENO);
+    double paints = 0;
+    double copies = 0;
     for (auto _ : state) {
+        auto start = Clock::now();
         show_picture(path.c_str());
+        const double paint = seconds_since(start);
+        state.SetIterationTime(paint);
+        paints += paint;
+        start = Clock::now();
+        copy_byte_by_byte(path.c_str());
+        copies += seconds_since(start);
     }
     dup2(saved, STDOUT_FILENO);
     close(saved);
@@ -55,8 +82,10 @@ void BM_PaintFourKilobytePicture(benchmark::State& state) {
     close(master);
     std::system(("rm -rf '" + std::string(folder) + "'").c_str());
     state.SetBytesProcessed(state.iterations() * 4096);
+    state.counters["copy_ms"] = copies / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["vs_copy"] = paints / copies;
 }
-BENCHMARK(BM_PaintFourKilobytePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFourKilobytePicture)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
