@@ -67,6 +67,17 @@ if ! (cd / && timeout 30 "$work/root/usr/bin/comfort-advisor" </dev/null >"$work
     fail "the unpacked launcher did not paint the title"
 fi
 
+# The Debian changelog and CHANGELOG.md tell the same releases, the newest being this version.
+debian_versions=$(sed -n 's/^comfort-advisor (\([^)]*\)).*/\1/p' "$source/packaging/changelog")
+markdown_versions=$(sed -n 's/^## \([0-9][^ ]*\).*/\1/p' "$source/CHANGELOG.md")
+if [ "$debian_versions" != "$markdown_versions" ]; then
+    fail "packaging/changelog and CHANGELOG.md list different releases:" $debian_versions "/" \
+        $markdown_versions
+fi
+if [ "${debian_versions%%$'\n'*}" != "$(dpkg-deb -f "$package" Version)" ]; then
+    fail "the newest changelog entry is not the package's version $(dpkg-deb -f "$package" Version)"
+fi
+
 # Without dpkg-shlibdeps the Depends line cannot be worked out: cpack must stop and say so.
 if "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/no-shlibdeps" \
     -D SHLIBDEPS_EXECUTABLE=/nonexistent/dpkg-shlibdeps >"$work/refused" 2>&1; then
