@@ -1,16 +1,17 @@
-# The two everyday commands; see README.md.
-BUILD ?= build
+# The everyday commands; see README.md and CONTRIBUTING.md.
 JOBS ?= $(shell nproc)
+# cmake --build runs make again below this one: keep its "Entering directory" lines out.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: run build test clean screenshots bench
+.PHONY: run build test lint clean screenshots bench
 
 # Builds the program (Release) and runs it among its pictures.
 run: build
-	cd pictures && $(abspath $(BUILD))/comfort-advisor
+	@cd pictures && ../build/release/comfort-advisor
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
 
 # Installs what the tests need (when missing), then builds and runs every test: with g++ and
 # with clang++, sanitizers on and warnings as errors, plus the fuzzing of the number entry.
@@ -18,8 +19,14 @@ test:
 	bash tests/install-test-deps.sh
 	bash tests/run-all.sh
 
+# clang-tidy over the program's own sources (checks in .clang-tidy), and clang-format over every
+# C++ file in the project, changing nothing.
+lint:
+	bash tests/install-test-deps.sh
+	bash tests/lint.sh
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf build
 
 # Remakes the pictures of the screens in doc/screens from the real program on a pseudo-terminal.
 screenshots:

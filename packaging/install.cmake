@@ -12,6 +12,17 @@ set(COMFORT_EXECUTABLE_DIR "${CMAKE_INSTALL_LIBEXECDIR}/comfort-advisor")
 set(COMFORT_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/comfort-advisor")
 
 install(TARGETS comfort-advisor RUNTIME DESTINATION "${COMFORT_EXECUTABLE_DIR}")
+# A stripped install (cpack, or cmake --install --strip) strips as Debian's dh_strip does: the
+# compiler's .comment and the .note sections go too, not just the symbols.
+if(CMAKE_STRIP)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                --remove-section=.note --strip-unneeded
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${COMFORT_EXECUTABLE_DIR}/$<TARGET_FILE_NAME:comfort-advisor>\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+endif()
 
 install(FILES
     "${PROJECT_SOURCE_DIR}/pictures/screen01.pix"
@@ -46,25 +57,54 @@ else()
 endif()
 
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "${COMFORT_DOC_DIR}")
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${COMFORT_DOC_DIR}" OPTIONAL)
+# The installed README shows the screens from screens/ beside it rather than from doc/screens/
+# as in the source. Both the pictures and the text are taken at install time, so a new or
+# renamed screenshot comes along by itself.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/doc/screens/" DESTINATION "${COMFORT_DOC_DIR}/screens"
+    FILES_MATCHING PATTERN "*.svg")
+install(CODE "
+    file(READ \"${PROJECT_SOURCE_DIR}/README.md\" readme)
+    string(REPLACE \"](doc/screens/\" \"](screens/\" readme \"\${readme}\")
+    set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${COMFORT_DOC_DIR}/README.md\")
+    message(STATUS \"Installing: \${installed}\")
+    file(WRITE \"\${installed}\" \"\${readme}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${installed}\")")
+
+# The Debian changelog of a native package is changelog.gz, compressed the way dh_compress does.
+if(COMFORT_GZIP)
+    set(COMFORT_CHANGELOG_GZ "${PROJECT_BINARY_DIR}/packaging/changelog.gz")
+    add_custom_command(OUTPUT "${COMFORT_CHANGELOG_GZ}"
+        COMMAND "${COMFORT_GZIP}" -9 -n -c "${PROJECT_SOURCE_DIR}/packaging/changelog"
+            > "${COMFORT_CHANGELOG_GZ}"
+        DEPENDS "${PROJECT_SOURCE_DIR}/packaging/changelog"
+        VERBATIM)
+    add_custom_target(comfort-advisor-changelog ALL DEPENDS "${COMFORT_CHANGELOG_GZ}")
+    install(FILES "${COMFORT_CHANGELOG_GZ}" DESTINATION "${COMFORT_DOC_DIR}")
+else()
+    install(FILES "${PROJECT_SOURCE_DIR}/packaging/changelog" DESTINATION "${COMFORT_DOC_DIR}")
+endif()
 
 # cpack -G DEB gives comfort-advisor_<version>_<architecture>.deb, installing under /usr.
 set(CPACK_PACKAGE_NAME comfort-advisor)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "Comfort Advisor developers")
-set(CPACK_PACKAGE_CONTACT "Comfort Advisor developers <comfort-advisor@localhost>")
+set(CPACK_PACKAGE_VENDOR "The Comfort Advisor authors")
+set(CPACK_PACKAGE_CONTACT "Comfort Advisor maintainers <maintainers@comfort-advisor.org>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://comfort-advisor.org/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen heat discomfort advisor for the terminal")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends comes from the libraries the executable really links, as dpkg-shlibdeps finds them.
+# Without it (dpkg-dev) cpack -G DEB stops and says so: a guessed Depends would be wrong.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 find_program(COMFORT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NOT COMFORT_DPKG_SHLIBDEPS)
-    # Without dpkg-dev the libraries cannot be worked out: name the ones a C++ program may need.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+    message(STATUS "dpkg-shlibdeps not found (Debian package dpkg-dev): cpack -G DEB will "
+        "refuse to make a package whose Depends it cannot compute")
 endif()
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cpack_checks.cmake")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The summary is the package's one-line synopsis; this is the text under it.
 set(CPACK_PACKAGE_DESCRIPTION "Asks for the air temperature in degrees Fahrenheit and the relative
@@ -72,4 +112,14 @@ humidity, and tells how much discomfort to expect: minor, moderate, or
 so much that air conditioning is recommended. It runs on a plain 80x24
 terminal and paints its screens from picture files that can be
 replaced.")
+
+# make package_source: comfort-advisor-<version>.tar.gz of the files git tracks, worked out when
+# the tarball is made (cpack_checks.cmake); outside a git checkout, everything but build folders.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "comfort-advisor-${PROJECT_VERSION}")
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/\\.git$" "/build/" "/build$")
+set(CPACK_COMFORT_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_COMFORT_BINARY_DIR "${PROJECT_BINARY_DIR}")
+# The values reach cpack as written here, regular expressions included.
+set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)

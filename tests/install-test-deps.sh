@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the tests need, when any is missing. Only root can install; anyone
-# else is told the exact command.
+# Installs the Debian packages the tests and make lint need, when any is missing. Only root can
+# install; anyone else is told the exact command.
 set -euo pipefail
 
 packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev pkg-config man-db groff-base
-    dpkg-dev file libbenchmark-dev)
+    dpkg-dev file lintian git clang-tidy clang-format libbenchmark-dev)
 
 missing=()
 for package in "${packages[@]}"; do

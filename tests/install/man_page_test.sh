@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual page renders without a single warning, its NAME line is one that whatis and apropos
-# can index, and its header names the program's current version.
+# can index, its header names the program's current version, and it has the sections a Debian
+# user looks for, in the usual order.
 set -euo pipefail
 
 page=$1
@@ -29,6 +30,21 @@ fi
 if ! grep -q "^\.TH COMFORT-ADVISOR 1 \"[^\"]*\" \"comfort-advisor $version\"" "$page"; then
     echo "FAIL: the page's .TH line does not name version $version:"
     grep '^\.TH' "$page" || true
+    failed=1
+fi
+
+expected="NAME SYNOPSIS DESCRIPTION KEYS FILES ENVIRONMENT EXIT_STATUS EXAMPLES SEE_ALSO BUGS"
+expected+=" AUTHORS COPYRIGHT"
+present=$(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$page" | tr ' ' _ |
+    grep -xF -f <(tr ' ' '\n' <<<"$expected") | tr '\n' ' ')
+if [ "${present% }" != "$expected" ]; then
+    echo "FAIL: the page's sections are not, in this order: $expected"
+    echo "      it has: $present"
+    failed=1
+fi
+if grep -qiw 'folders\{0,1\}' "$page"; then
+    echo "FAIL: the page says folder where a manual page says directory:"
+    grep -niw 'folders\{0,1\}' "$page"
     failed=1
 fi
 
