@@ -40,7 +40,8 @@ void put_text(const char* text) {
     write_output(text, std::strlen(text));
 }
 
-void put_formatted(const char* format, ...) {
+// printf's own conversions, checked at every call by the format attribute in the header.
+void put_formatted(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
     // Control sequences with two 16-bit numbers fit easily.
     char formatted[64];
     va_list numbers;

@@ -47,7 +47,7 @@ void on_ending_signal(int signal_number) {
     restore_terminal();
     // The handler was reset on entry: the signal, raised again or repeated by the faulting
     // instruction, now ends the program as it would have.
-    raise(signal_number);
+    (void)raise(signal_number);
     errno = saved_errno;
 }
 
@@ -66,12 +66,12 @@ void on_continue(int) {
 void on_stop_signal(int signal_number) {
     const int saved_errno = errno;
     suspend_terminal();
-    signal(signal_number, SIG_DFL);
+    (void)signal(signal_number, SIG_DFL);
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);
     sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    raise(signal_number);  // stopped here until continued
+    (void)raise(signal_number);  // stopped here until continued
     sigprocmask(SIG_BLOCK, &just_this, nullptr);
     install(signal_number, on_stop_signal, 0);
     // Also when the stop was discarded (an orphaned process group): no SIGCONT comes then.
@@ -101,7 +101,7 @@ void catch_signals(void (*repaint)()) {
     if (!ignored_at_start(SIGCONT)) {
         install(SIGCONT, on_continue, 0);
     }
-    signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGPIPE, SIG_IGN);
 }
 
 bool repaint_if_continued() {

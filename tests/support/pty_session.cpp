@@ -69,8 +69,7 @@ void reset_signals() {
 // A shell's part in job control, as the session leader: runs the program as a job in the
 // terminal's foreground, takes the terminal back when the job stops, and gives it back and
 // continues the job on SIGUSR1. Ends as the job ends, by the same status or signal.
-[[noreturn]] void run_as_shell(const std::string& program, const std::string& folder,
-                               int report) {
+[[noreturn]] void run_as_shell(const std::string& program, const std::string& folder, int report) {
     reset_signals();
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -317,8 +316,8 @@ bool PtySession::wait_until_waiting_for_input() {
     // Reading the keyboard; a non-blocking one is waited on in poll instead.
     const bool waiting = wait_until([&] {
         const std::string call = current_syscall();
-        const bool in_wait = options_.nonblocking_keyboard ? call.rfind("7 ", 0) == 0
-                                                           : call == "0 0x0";
+        const bool in_wait =
+            options_.nonblocking_keyboard ? call.rfind("7 ", 0) == 0 : call == "0 0x0";
         return !has_exited() && in_wait && !pending_input();
     });
     // Whatever it wrote before it began to wait may still be on its way through the terminal.
