@@ -21,7 +21,8 @@ test:
 clean:
 	rm -rf $(BUILD)
 
-# Remakes the pictures of the screens in doc/screens from the real program on a pseudo-terminal.
+# Remakes the pictures of the screens in doc/screens, and the animated session, from the real
+# program on a pseudo-terminal.
 screenshots:
 	bash tests/install-test-deps.sh
 	cmake -S . -B build/screenshots -DCOMFORT_TESTS=ON
