@@ -28,7 +28,8 @@ lint:
 clean:
 	rm -rf build
 
-# Remakes the pictures of the screens in doc/screens from the real program on a pseudo-terminal.
+# Remakes the pictures of the screens in doc/screens, and the animated session, from the real
+# program on a pseudo-terminal.
 screenshots:
 	bash tests/install-test-deps.sh
 	cmake -S . -B build/screenshots -DCOMFORT_TESTS=ON

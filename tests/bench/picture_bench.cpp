@@ -1,7 +1,9 @@
-// How long painting a 4 KB picture takes, written to a pseudo-terminal that another thread
-// drains, as a terminal would. Its floor, measured in the same run: the same file copied to the
-// same terminal by a bare loop of one read and one write per byte, the least that copying byte
-// by byte can cost. The counter "vs_copy" is the picture's time over the bare copy's.
+// How long painting a 4 KB picture, and each of the four real pictures, takes, written to a
+// pseudo-terminal that another thread drains, as a terminal would. Its floor, measured in the
+// same run: the same file copied to the same terminal by a bare loop of one read and one write
+// per byte, the least that copying byte by byte can cost. The counter "vs_copy" is the
+// picture's time over the bare copy's.
+// Run: build/.../tests/bench/picture_bench; PICTURE_FOLDER=... measures other pictures.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -33,19 +36,9 @@ void copy_byte_by_byte(const char* path) {
     close(file);
 }
 
-void BM_PaintFourKilobytePicture(benchmark::State& state) {
-    char folder[] = "/tmp/picture-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        state.SkipWithError("mkdtemp");
-        return;
-    }
-    const std::string path = std::string(folder) + "/screen.pix";
-    {
-        std::ofstream file(path, std::ios::binary);
-        for (int i = 0; i < 4096; ++i) {
-            file << static_cast<char>(i % 80 == 79 ? '\n' : 'a' + i % 26);
-        }
-    }
+// Paints `path` again and again into a pseudo-terminal whose other side is drained, each time
+// followed by the bare copy.
+void paint_into_terminal(benchmark::State& state, const std::string& path) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     grantpt(master);
     unlockpt(master);
@@ -80,12 +73,47 @@ void BM_PaintFourKilobytePicture(benchmark::State& state) {
     drain.join();
     close(slave);
     close(master);
-    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
-    state.SetBytesProcessed(state.iterations() * 4096);
     state.counters["copy_ms"] = copies / static_cast<double>(state.iterations()) * 1e3;
     state.counters["vs_copy"] = paints / copies;
 }
+
+void BM_PaintFourKilobytePicture(benchmark::State& state) {
+    char folder[] = "/tmp/picture-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        state.SkipWithError("mkdtemp");
+        return;
+    }
+    const std::string path = std::string(folder) + "/screen.pix";
+    {
+        std::ofstream file(path, std::ios::binary);
+        for (int i = 0; i < 4096; ++i) {
+            file << static_cast<char>(i % 80 == 79 ? '\n' : 'a' + i % 26);
+        }
+    }
+    paint_into_terminal(state, path);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+    state.SetBytesProcessed(state.iterations() * 4096);
+}
 BENCHMARK(BM_PaintFourKilobytePicture)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The real pictures: title, menu, farewell, information.
+void BM_PaintPicture(benchmark::State& state) {
+    const char* names[] = {"screen01.pix", "screen02.pix", "screen03.pix", "screen04.pix"};
+    const char* folder = std::getenv("PICTURE_FOLDER");
+    const std::string path =
+        std::string(folder != nullptr ? folder : PICTURES_DIR) + "/" + names[state.range(0)];
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    const auto size = static_cast<std::int64_t>(file.tellg());
+    state.SetLabel(names[state.range(0)]);
+    paint_into_terminal(state, path);
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PaintPicture)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

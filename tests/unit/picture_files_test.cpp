@@ -38,10 +38,16 @@ TEST(PictureFiles, PaintAWholeScreenWithoutScrollingAndLeaveTheProgramsAreasBlan
         SCOPED_TRACE(c.name);
         const std::string bytes = delivered(c.name);
         ASSERT_GT(bytes.size(), 4u) << "missing or empty";
+        // Its colours, then the clear, before anything is drawn: the clear takes the colours.
+        const std::string file = bytes.substr(4);
+        const std::size_t clear = file.find("\x1b[2J");
+        EXPECT_EQ(file.rfind("\x1b[", 0), 0u);
+        EXPECT_EQ(file.find('m'), clear - 1) << "not just one colour setting before the clear";
 
         TerminalScreen clean;
         clean.feed(bytes);
         EXPECT_EQ(clean.scrolled_lines(), 0);
+        EXPECT_EQ(clean.contents().find("\xef\xbf\xbd"), std::string::npos) << "not UTF-8";
         EXPECT_FALSE(clean.cell(1, 1).text.empty()) << "nothing at the top left";
 
         // Painted over a screen full of something else, nothing of that shows through.
