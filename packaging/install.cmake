@@ -41,20 +41,25 @@ configure_file("${PROJECT_SOURCE_DIR}/packaging/launcher.sh.in"
 install(PROGRAMS "${PROJECT_BINARY_DIR}/packaging/launcher.sh"
     DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME comfort-advisor)
 
-# Debian ships manual pages compressed with gzip -9n; a system without gzip gets the plain page.
-set(COMFORT_MAN_PAGE "${PROJECT_SOURCE_DIR}/doc/comfort-advisor.1")
+# Debian ships manual pages and changelogs compressed with gzip -9n, as dh_compress does; a
+# system without gzip gets the plain files.
 find_program(COMFORT_GZIP gzip)
-if(COMFORT_GZIP)
-    set(COMFORT_MAN_GZ "${PROJECT_BINARY_DIR}/packaging/comfort-advisor.1.gz")
-    add_custom_command(OUTPUT "${COMFORT_MAN_GZ}"
-        COMMAND "${COMFORT_GZIP}" -9 -n -c "${COMFORT_MAN_PAGE}" > "${COMFORT_MAN_GZ}"
-        DEPENDS "${COMFORT_MAN_PAGE}"
-        VERBATIM)
-    add_custom_target(comfort-advisor-man ALL DEPENDS "${COMFORT_MAN_GZ}")
-    install(FILES "${COMFORT_MAN_GZ}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-else()
-    install(FILES "${COMFORT_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-endif()
+function(comfort_install_compressed source target destination)
+    if(COMFORT_GZIP)
+        set(compressed "${PROJECT_BINARY_DIR}/packaging/${target}.gz")
+        add_custom_command(OUTPUT "${compressed}"
+            COMMAND "${COMFORT_GZIP}" -9 -n -c "${source}" > "${compressed}"
+            DEPENDS "${source}"
+            VERBATIM)
+        add_custom_target("comfort-advisor-${target}" ALL DEPENDS "${compressed}")
+        install(FILES "${compressed}" DESTINATION "${destination}")
+    else()
+        install(FILES "${source}" DESTINATION "${destination}" RENAME "${target}")
+    endif()
+endfunction()
+
+comfort_install_compressed("${PROJECT_SOURCE_DIR}/doc/comfort-advisor.1" comfort-advisor.1
+    "${CMAKE_INSTALL_MANDIR}/man1")
 
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "${COMFORT_DOC_DIR}")
 # The installed README shows the screens from screens/ beside it rather than from doc/screens/
@@ -70,19 +75,9 @@ install(CODE "
     file(WRITE \"\${installed}\" \"\${readme}\")
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${installed}\")")
 
-# The Debian changelog of a native package is changelog.gz, compressed the way dh_compress does.
-if(COMFORT_GZIP)
-    set(COMFORT_CHANGELOG_GZ "${PROJECT_BINARY_DIR}/packaging/changelog.gz")
-    add_custom_command(OUTPUT "${COMFORT_CHANGELOG_GZ}"
-        COMMAND "${COMFORT_GZIP}" -9 -n -c "${PROJECT_SOURCE_DIR}/packaging/changelog"
-            > "${COMFORT_CHANGELOG_GZ}"
-        DEPENDS "${PROJECT_SOURCE_DIR}/packaging/changelog"
-        VERBATIM)
-    add_custom_target(comfort-advisor-changelog ALL DEPENDS "${COMFORT_CHANGELOG_GZ}")
-    install(FILES "${COMFORT_CHANGELOG_GZ}" DESTINATION "${COMFORT_DOC_DIR}")
-else()
-    install(FILES "${PROJECT_SOURCE_DIR}/packaging/changelog" DESTINATION "${COMFORT_DOC_DIR}")
-endif()
+# The Debian changelog of a native package.
+comfort_install_compressed("${PROJECT_SOURCE_DIR}/packaging/changelog" changelog
+    "${COMFORT_DOC_DIR}")
 
 # cpack -G DEB gives comfort-advisor_<version>_<architecture>.deb, installing under /usr.
 set(CPACK_PACKAGE_NAME comfort-advisor)

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <sstream>
 
 #include "captured_io.h"
 
@@ -29,19 +28,16 @@ std::string picture_screen(const std::string& name) {
 
 ::testing::AssertionResult shows_picture(const TerminalScreen& screen, const std::string& name,
                                          std::initializer_list<int> rows_written_over) {
-    std::istringstream expected(picture_screen(name));
-    std::string line;
-    for (int row = 1; std::getline(expected, line); ++row) {
-        bool skipped = false;
-        for (const int over : rows_written_over) {
-            skipped = skipped || over == row;
-        }
-        if (!skipped && screen.row_text(row) != line) {
-            return ::testing::AssertionFailure()
-                   << name << " row " << row << ": expected \"" << line << "\", shown \""
-                   << screen.row_text(row) << "\"\nscreen:\n"
-                   << screen.contents();
-        }
+    const std::string expected = picture_screen(name);
+    const int row = first_differing_row(
+        screen, expected,
+        std::span<const int>(rows_written_over.begin(), rows_written_over.size()));
+    if (row != 0) {
+        return ::testing::AssertionFailure()
+               << name << " differs at row " << row << ", which shows \"" << screen.row_text(row)
+               << "\"\nexpected:\n"
+               << expected << "shown:\n"
+               << screen.contents();
     }
     return ::testing::AssertionSuccess();
 }

@@ -32,18 +32,8 @@ bool save(const std::string& name, const std::string& svg) {
 // its last text arrived, however the program's writes were cut into pieces on the way.
 bool shows_whole_picture(const TerminalScreen& screen, const char* picture,
                          const std::vector<int>& rows_written_over) {
-    std::istringstream expected(rendered_contents(read_file(picture_folder + "/" + picture)));
-    std::string line;
-    for (int row = 1; std::getline(expected, line); ++row) {
-        bool over = false;
-        for (const int r : rows_written_over) {
-            over = over || r == row;
-        }
-        if (!over && screen.row_text(row) != line) {
-            return false;
-        }
-    }
-    return true;
+    return first_differing_row(screen, rendered_contents(read_file(picture_folder + "/" + picture)),
+                               rows_written_over) == 0;
 }
 
 // Everything the program paints for one screen, and how it then waits.

@@ -2,6 +2,9 @@
 
 #include <vterm.h>
 
+#include <algorithm>
+#include <sstream>
+
 namespace {
 
 void append_utf8(std::string& out, uint32_t code) {
@@ -157,4 +160,17 @@ std::string rendered_contents(std::string_view file_bytes) {
     TerminalScreen screen;
     screen.feed(as_delivered(file_bytes));
     return screen.contents();
+}
+
+int first_differing_row(const TerminalScreen& screen, const std::string& expected,
+                        std::span<const int> skipped) {
+    std::istringstream lines(expected);
+    std::string line;
+    for (int row = 1; std::getline(lines, line); ++row) {
+        if (std::find(skipped.begin(), skipped.end(), row) == skipped.end() &&
+            screen.row_text(row) != line) {
+            return row;
+        }
+    }
+    return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,3 +67,8 @@ std::string as_delivered(std::string_view file_bytes);
 
 // What a terminal shows of those bytes.
 std::string rendered_contents(std::string_view file_bytes);
+
+// The first row, from 1, where the screen differs from `expected` (contents() of another
+// screen), the rows in `skipped` aside; 0 where none does.
+int first_differing_row(const TerminalScreen& screen, const std::string& expected,
+                        std::span<const int> skipped);
