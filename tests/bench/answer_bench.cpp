@@ -1,11 +1,8 @@
 // The time from the Enter of the humidity line to the last byte of the answer, measured on the
 // real program in a pseudo-terminal, one evaluation per iteration. Its floor, measured in the
-// same run: the round trip of one key echoed by a pseudo-terminal alone. The counter "vs_echo"
-// is the answer's median time over the echo's: what the program itself adds.
+// same run and the same way: the round trip of one key echoed by a pseudo-terminal alone. The
+// counter "vs_echo" is the answer's median time over the echo's: what the program adds.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,37 +23,18 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// A pseudo-terminal in its default modes, which echo every key at once.
+// A pseudo-terminal in its default modes, which echo every key at once, with a program on it
+// that never wakes up for them (cat waits for a whole line). Each key's round trip is taken the
+// way the answer is: sent by the session, waited for on the session's emulated terminal.
 struct EchoingTerminal {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    int slave = -1;
-    EchoingTerminal() {
-        grantpt(master);
-        unlockpt(master);
-        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    }
-    ~EchoingTerminal() {
-        close(slave);
-        close(master);
-    }
-    EchoingTerminal(const EchoingTerminal&) = delete;
-    EchoingTerminal& operator=(const EchoingTerminal&) = delete;
+    PtySession session{"/bin/cat", "/"};
 
-    // Sends a key and waits for its echo, as the session waits for the program's output.
-    double round_trip_seconds() const {
+    double round_trip_seconds() {
+        const std::string echoed = session.raw() + "x";
         const auto start = Clock::now();
-        (void)!write(master, "x", 1);
-        char echoed = 0;
-        for (;;) {
-            pollfd watch{master, POLLIN, 0};
-            if (poll(&watch, 1, 20) > 0 && read(master, &echoed, 1) == 1) {
-                break;
-            }
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        // Keep the line short: what was typed is never read.
-        tcflush(slave, TCIFLUSH);
-        return seconds;
+        session.send("x");
+        session.wait_until([&] { return session.raw() == echoed; });
+        return std::chrono::duration<double>(Clock::now() - start).count();
     }
 };
 
@@ -67,7 +45,8 @@ void BM_AnswerAfterHumidityEnter(benchmark::State& state) {
         state.SkipWithError("no menu");
         return;
     }
-    const EchoingTerminal echo;
+    // One line of a thousand keys at most: well within the terminal's line of 4095.
+    EchoingTerminal echo;
     std::vector<double> answers;
     std::vector<double> echoes;
     for (auto _ : state) {

@@ -79,6 +79,27 @@ TEST(JobControl, StoppedInTheMiddleOfALineKeepsWhatWasTyped) {
     ASSERT_TRUE(d.answer("5\r", "5\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
 }
 
+TEST(JobControl, ContinuedInTheBackgroundLeavesTheTerminalAloneUntilBroughtBack) {
+    Dialogue d(shell_job());
+    PtySession& session = *d.session;
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+    ASSERT_TRUE(session.wait_for_stops(1));
+    const std::string stopped = session.raw();
+    // bg: it must neither take the terminal nor paint; reading the keyboard from the
+    // background stops it again.
+    session.continue_job_in_background();
+    ASSERT_TRUE(session.wait_for_stops(2));
+    session.settle(std::chrono::milliseconds(100));
+    EXPECT_EQ(session.raw(), stopped);
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+    // fg: now it is the terminal's again.
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == stopped + menu_bytes(); }))
+        << ::testing::PrintToString(session.raw().substr(stopped.size()));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+}
+
 TEST(JobControl, StoppedOnTheTitleScreenOfIPaintsItWithItsPrompt) {
     Dialogue d(shell_job());
     PtySession& session = *d.session;

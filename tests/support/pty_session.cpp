@@ -67,8 +67,10 @@ void reset_signals() {
 }
 
 // A shell's part in job control, as the session leader: runs the program as a job in the
-// terminal's foreground, takes the terminal back when the job stops, and gives it back and
-// continues the job on SIGUSR1. Ends as the job ends, by the same status or signal.
+// terminal's foreground and takes the terminal back whenever the job stops, telling `report`
+// with one byte. On SIGUSR1 it gives the terminal back and continues the job (fg), on SIGUSR2
+// it continues the job in the background (bg). Ends as the job ends, by the same status or
+// signal.
 [[noreturn]] void run_as_shell(const std::string& program, const std::string& folder, int report) {
     reset_signals();
     const rlimit no_core{0, 0};
@@ -77,6 +79,7 @@ void reset_signals() {
     sigset_t fg;
     sigemptyset(&fg);
     sigaddset(&fg, SIGUSR1);
+    sigaddset(&fg, SIGUSR2);
     sigprocmask(SIG_BLOCK, &fg, nullptr);
     const pid_t job = fork();
     if (job == 0) {
@@ -94,9 +97,12 @@ void reset_signals() {
         }
         if (WIFSTOPPED(status)) {
             tcsetpgrp(STDIN_FILENO, getpgrp());
+            (void)!write(report, "s", 1);
             int signal_number = 0;
             sigwait(&fg, &signal_number);
-            tcsetpgrp(STDIN_FILENO, job);
+            if (signal_number == SIGUSR1) {
+                tcsetpgrp(STDIN_FILENO, job);
+            }
             kill(-job, SIGCONT);
             continue;
         }
@@ -189,12 +195,29 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         if (read(holder_pipe[0], &pid_, sizeof pid_) != sizeof pid_) {
             fail("read job");
         }
+        job_stops_ = holder_pipe[0];
+        fcntl(job_stops_, F_SETFL, fcntl(job_stops_, F_GETFL) | O_NONBLOCK);
+    } else {
+        close(holder_pipe[0]);
     }
-    close(holder_pipe[0]);
 }
 
 void PtySession::continue_job() {
     kill(shell_, SIGUSR1);
+}
+
+void PtySession::continue_job_in_background() {
+    kill(shell_, SIGUSR2);
+}
+
+bool PtySession::wait_for_stops(int count) {
+    return wait_until([&] {
+        char stop = 0;
+        while (read(job_stops_, &stop, 1) == 1) {
+            ++stops_;
+        }
+        return stops_ >= count;
+    });
 }
 
 bool PtySession::wait_until_stopped() {
@@ -235,6 +258,9 @@ PtySession::~PtySession() {
     }
     if (output_pipe_ >= 0) {
         close(output_pipe_);
+    }
+    if (job_stops_ >= 0) {
+        close(job_stops_);
     }
     if (master_ >= 0) {
         close(master_);

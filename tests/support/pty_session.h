@@ -70,8 +70,12 @@ class PtySession {
     void hang_up();
     // Puts the program into the background: the holder's group becomes the foreground.
     void take_foreground();
-    // For a shell job: brings the stopped job back to the foreground and continues it.
+    // For a shell job: brings the stopped job back to the foreground and continues it (fg), or
+    // continues it in the background (bg).
     void continue_job();
+    void continue_job_in_background();
+    // For a shell job: true once the job has stopped `count` times since it started.
+    bool wait_for_stops(int count);
     // True once the program is stopped (as by SIGTSTP).
     bool wait_until_stopped();
     // The terminal's foreground process group.
@@ -113,7 +117,9 @@ class PtySession {
     int slave_ = -1;  // kept open so the modes can be read after the program has gone
     pid_t pid_ = -1;
     pid_t holder_ = -1;
-    pid_t shell_ = -1;  // the job's parent, for as_shell_job
+    pid_t shell_ = -1;    // the job's parent, for as_shell_job
+    int job_stops_ = -1;  // a byte from the shell for every stop of the job
+    int stops_ = 0;
     std::optional<int> status_;
     termios modes_at_start_{};
     std::string raw_;
