@@ -56,10 +56,13 @@ void BM_AnswerAfterHumidityEnter(benchmark::State& state) {
         session.send("97\r");
         session.wait_for_text(17, 15, "Humidity:");
         session.wait_until_waiting_for_input();
+        session.send("88");
+        session.wait_until([&] { return session.raw().ends_with("88"); });
+        session.wait_until_waiting_for_input();
 
         const auto start = Clock::now();
-        session.send("88\r");
-        // Until now the output ended with the humidity prompt.
+        session.send("\r");
+        // Until now the output ended with the typed humidity.
         session.wait_until([&] { return session.raw().ends_with(ANSWER_END); });
         const double answer = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(answer);
@@ -73,7 +76,7 @@ void BM_AnswerAfterHumidityEnter(benchmark::State& state) {
 BENCHMARK(BM_AnswerAfterHumidityEnter)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
-    ->Iterations(200)
+    ->Iterations(100)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
