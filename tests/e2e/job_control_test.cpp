@@ -34,17 +34,27 @@ PtySession::Options shell_job() {
     return ::testing::AssertionSuccess();
 }
 
+// Brings the stopped job back (fg) and checks that it paints exactly `repainted` and waits for
+// a key again.
+::testing::AssertionResult continues_painting(PtySession& session, const std::string& repainted) {
+    const std::string stopped = session.raw();
+    session.continue_job();
+    if (!session.wait_until([&] { return session.raw() == stopped + repainted; }) ||
+        !session.wait_until_waiting_for_input()) {
+        return ::testing::AssertionFailure()
+               << "after fg it wrote "
+               << ::testing::PrintToString(session.raw().substr(stopped.size()));
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(JobControl, StoppedAtTheMenuThenContinuedPaintsTheMenuAgain) {
     Dialogue d(shell_job());
     PtySession& session = *d.session;
     ASSERT_TRUE(stops_giving_the_terminal_back(session));
     EXPECT_NE(session.foreground_group(), session.pid()) << "the shell took its terminal back";
 
-    const std::string stopped = session.raw();
-    session.continue_job();
-    ASSERT_TRUE(session.wait_until([&] { return session.raw() == stopped + menu_bytes(); }))
-        << ::testing::PrintToString(session.raw().substr(stopped.size()));
-    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    ASSERT_TRUE(continues_painting(session, menu_bytes()));
     EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "key mode again";
 
     // The keys work as before, an answer survives a second stop, and Q ends it as usual.
@@ -52,11 +62,7 @@ TEST(JobControl, StoppedAtTheMenuThenContinuedPaintsTheMenuAgain) {
     ASSERT_TRUE(d.answer("72\r", "72\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
     ASSERT_TRUE(d.answer("85\r", "85\r\n" + CLEAR_PANEL + "\a" + MODERATE));
     ASSERT_TRUE(stops_giving_the_terminal_back(session));
-    const std::string stopped_again = session.raw();
-    session.continue_job();
-    ASSERT_TRUE(session.wait_until(
-        [&] { return session.raw() == stopped_again + painted(MENU) + PANEL_COLOURS + MODERATE; }));
-    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    ASSERT_TRUE(continues_painting(session, painted(MENU) + PANEL_COLOURS + MODERATE));
     session.send("q");
     EXPECT_TRUE(ended_normally(session.wait_for_exit()));
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
@@ -69,12 +75,7 @@ TEST(JobControl, StoppedInTheMiddleOfALineKeepsWhatWasTyped) {
     ASSERT_TRUE(d.answer("7", "7"));
     ASSERT_TRUE(stops_giving_the_terminal_back(session));
 
-    const std::string stopped = session.raw();
-    session.continue_job();
-    ASSERT_TRUE(session.wait_until([&] {
-        return session.raw() == stopped + painted(MENU) + PANEL_COLOURS + ASK_TEMPERATURE + "7";
-    })) << ::testing::PrintToString(session.raw().substr(stopped.size()));
-    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    ASSERT_TRUE(continues_painting(session, painted(MENU) + PANEL_COLOURS + ASK_TEMPERATURE + "7"));
     EXPECT_EQ(session.screen().text_at(17, 15, 33), "Temperature:  7    ");
     ASSERT_TRUE(d.answer("5\r", "5\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
 }
@@ -93,10 +94,7 @@ TEST(JobControl, ContinuedInTheBackgroundLeavesTheTerminalAloneUntilBroughtBack)
     EXPECT_EQ(session.raw(), stopped);
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
     // fg: now it is the terminal's again.
-    session.continue_job();
-    ASSERT_TRUE(session.wait_until([&] { return session.raw() == stopped + menu_bytes(); }))
-        << ::testing::PrintToString(session.raw().substr(stopped.size()));
-    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    ASSERT_TRUE(continues_painting(session, menu_bytes()));
     ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
 }
 
@@ -105,11 +103,7 @@ TEST(JobControl, StoppedOnTheTitleScreenOfIPaintsItWithItsPrompt) {
     PtySession& session = *d.session;
     ASSERT_TRUE(d.answer("i", painted(TITLE) + PANEL_COLOURS + PRESS_KEY));
     ASSERT_TRUE(stops_giving_the_terminal_back(session));
-    const std::string stopped = session.raw();
-    session.continue_job();
-    ASSERT_TRUE(session.wait_until(
-        [&] { return session.raw() == stopped + painted(TITLE) + PANEL_COLOURS + PRESS_KEY; }));
-    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    ASSERT_TRUE(continues_painting(session, painted(TITLE) + PANEL_COLOURS + PRESS_KEY));
     ASSERT_TRUE(d.answer("x", menu_bytes()));
 }
 
