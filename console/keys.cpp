@@ -21,21 +21,21 @@ constexpr int SEQUENCE_MILLISECONDS = 25;
 int held_byte = NO_BYTE;
 
 // One byte per read, so whatever follows stays queued for the next key or line. Waits up to
-// `milliseconds` (or for ever) for it. A keyboard left non-blocking is waited on, not taken
-// for the end of input.
+// `milliseconds` (or for ever) for it; a signal cuts only the endless wait short.
 int input_byte(int milliseconds) {
+    bool wait_first = milliseconds != FOREVER;
     for (;;) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (milliseconds != FOREVER) {
+        if (wait_first) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
             const int ready = poll(&input, 1, milliseconds);
             if (ready == 0) {
                 return NO_BYTE;
             }
-            if (ready < 0) {
-                if (errno == EINTR) {
-                    continue;
+            if (ready < 0 && errno == EINTR) {
+                if (milliseconds == FOREVER) {
+                    return INTERRUPTED;
                 }
-                return NO_BYTE;
+                continue;
             }
         }
         unsigned char byte = 0;
@@ -49,13 +49,12 @@ int input_byte(int milliseconds) {
             }
             continue;
         }
-        if (count < 0 && errno == EAGAIN) {
-            if (poll(&input, 1, milliseconds) < 0 && errno == EINTR && milliseconds == FOREVER) {
-                return INTERRUPTED;
-            }
-            continue;
+        // A keyboard left non-blocking by another program is waited on in poll, not taken for
+        // the end of input.
+        wait_first = count < 0 && errno == EAGAIN;
+        if (!wait_first) {
+            end_program();  // end of input or a dead keyboard: nothing more will come
         }
-        end_program();  // end of input or a dead keyboard: nothing more will come
     }
 }
 
