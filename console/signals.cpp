@@ -27,12 +27,6 @@ constexpr int ENDING_SIGNALS[] = {
 // setting the terminal in the background.
 constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-bool ignored_at_start(int signal_number) {
-    struct sigaction current {};
-    sigaction(signal_number, nullptr, &current);
-    return current.sa_handler == SIG_IGN;
-}
-
 void install(int signal_number, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -40,6 +34,15 @@ void install(int signal_number, void (*handler)(int), int flags) {
     // No SA_RESTART: a wait for a key must return after a continue so the screen is repainted.
     action.sa_flags = flags;
     sigaction(signal_number, &action, nullptr);
+}
+
+// A signal ignored by whoever started the program (nohup) stays ignored.
+void install_unless_ignored(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction current {};
+    sigaction(signal_number, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) {
+        install(signal_number, handler, flags);
+    }
 }
 
 void on_ending_signal(int signal_number) {
@@ -84,23 +87,15 @@ void on_stop_signal(int signal_number) {
 void catch_signals(void (*repaint)()) {
     repaint_screen = repaint;
     for (const int signal_number : ENDING_SIGNALS) {
-        if (!ignored_at_start(signal_number)) {
-            install(signal_number, on_ending_signal, SA_RESETHAND);
-        }
+        install_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND);
     }
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        if (!ignored_at_start(signal_number)) {
-            install(signal_number, on_ending_signal, SA_RESETHAND);
-        }
+        install_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND);
     }
     for (const int signal_number : STOP_SIGNALS) {
-        if (!ignored_at_start(signal_number)) {
-            install(signal_number, on_stop_signal, 0);
-        }
+        install_unless_ignored(signal_number, on_stop_signal, 0);
     }
-    if (!ignored_at_start(SIGCONT)) {
-        install(SIGCONT, on_continue, 0);
-    }
+    install_unless_ignored(SIGCONT, on_continue, 0);
     (void)signal(SIGPIPE, SIG_IGN);
 }
 
