@@ -1,17 +1,13 @@
 #include "console/clock.h"
 
-#include <cerrno>
-#include <ctime>
-
 #include "console/signals.h"
+#include "console/sleep.h"
 
 void pause_seconds(int count) {
-    // An absolute deadline on the monotonic clock: setting the wall clock does not stretch or
-    // cut the pause, and a signal that interrupts the sleep does not restart it from zero.
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    // An absolute deadline: a signal that interrupts the sleep does not restart it from zero.
+    timespec deadline = monotonic_now();
     deadline.tv_sec += count;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    while (!sleep_until(deadline)) {
         repaint_if_continued();
     }
 }

@@ -1,17 +1,17 @@
 #include "console/keys.h"
 
-#include <poll.h>
 #include <unistd.h>
 #include <cerrno>
 
 #include "console/process_end.h"
 #include "console/signals.h"
+#include "console/wait.h"
 
 namespace {
 
 constexpr int NO_BYTE = -1;
 constexpr int INTERRUPTED = -2;
-constexpr int FOREVER = -1;
+constexpr int FOREVER = WAIT_FOREVER;
 
 // A terminal sends a key's whole sequence at once; a byte that has not come this soon after
 // an ESC belongs to the next key. Short enough that a lone Esc feels immediate.
@@ -26,12 +26,11 @@ int input_byte(int milliseconds) {
     bool wait_first = milliseconds != FOREVER;
     for (;;) {
         if (wait_first) {
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            const int ready = poll(&input, 1, milliseconds);
-            if (ready == 0) {
+            const WaitResult ready = wait_readable(STDIN_FILENO, milliseconds);
+            if (ready == WAIT_TIMED_OUT) {
                 return NO_BYTE;
             }
-            if (ready < 0 && errno == EINTR) {
+            if (ready == WAIT_INTERRUPTED) {
                 if (milliseconds == FOREVER) {
                     return INTERRUPTED;
                 }

@@ -1,6 +1,5 @@
 #include "console/output.h"
 
-#include <poll.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdarg>
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "console/process_end.h"
+#include "console/wait.h"
 
 void write_all(int file, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -19,8 +19,7 @@ void write_all(int file, const char* bytes, std::size_t count) {
             continue;
         } else if (written < 0 && errno == EAGAIN) {
             // The terminal is shared with whoever left it non-blocking: wait until it takes more.
-            pollfd room{file, POLLOUT, 0};
-            poll(&room, 1, -1);
+            wait_writable(file, WAIT_FOREVER);
         } else {
             end_on_lost_output();
         }
