@@ -62,5 +62,5 @@ void quit_program() {
     print_stream("\a\n");
     ansi_control(CTL_SET_ATTRIBUTE, 0);
     ansi_control(CTL_CLEAR_SCREEN);
-    end_program();
+    end_program_on_cleared_screen();
 }

@@ -94,6 +94,17 @@ void skip_sequence() {
 
 }  // namespace
 
+int key_or_interruption() {
+    const int byte = input_byte(FOREVER);
+    if (byte == INTERRUPTED) {
+        return KEY_INTERRUPTED;
+    }
+    if (byte == KEY_ESCAPE) {
+        skip_sequence();
+    }
+    return byte;
+}
+
 int next_key() {
     if (held_byte != NO_BYTE) {
         const int byte = held_byte;
@@ -104,14 +115,10 @@ int next_key() {
         if (repaint_if_continued()) {
             return KEY_SCREEN_REPAINTED;
         }
-        const int byte = input_byte(FOREVER);
-        if (byte == INTERRUPTED) {
-            continue;
+        const int key = key_or_interruption();
+        if (key != KEY_INTERRUPTED) {
+            return key;
         }
-        if (byte == KEY_ESCAPE) {
-            skip_sequence();
-        }
-        return byte;
     }
 }
 

@@ -13,5 +13,11 @@ inline constexpr int KEY_SCREEN_REPAINTED = 256;
 
 int next_key();
 
+// Returned by key_or_interruption, instead of a key, when a signal came first.
+inline constexpr int KEY_INTERRUPTED = 257;
+
+// Waits for one key as next_key does, but leaves any repaint to the caller.
+int key_or_interruption();
+
 // Waits for one key, without echo and without Enter, and returns its code (0 to 255).
 int read_key();

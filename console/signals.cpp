@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/sleep.h"
 #include "console/terminal_modes.h"
 
 namespace {
 
-volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t repaint_due = 0;
+volatile sig_atomic_t ending = 0;
+timespec lost_at{};
 void (*repaint_screen)() = nullptr;
 
 // Every signal whose default action ends the process, crashes included. SIGPIPE is not among
@@ -27,10 +30,16 @@ constexpr int ENDING_SIGNALS[] = {
 // setting the terminal in the background.
 constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
+// Stops, continues and resizes wait for each other; an ending signal cuts into any of them.
 void install(int signal_number, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigfillset(&action.sa_mask);
+    sigemptyset(&action.sa_mask);
+    for (const int held : STOP_SIGNALS) {
+        sigaddset(&action.sa_mask, held);
+    }
+    sigaddset(&action.sa_mask, SIGCONT);
+    sigaddset(&action.sa_mask, SIGWINCH);
     // No SA_RESTART: a wait for a key must return after a continue so the screen is repainted.
     action.sa_flags = flags;
     sigaction(signal_number, &action, nullptr);
@@ -47,39 +56,76 @@ void install_unless_ignored(int signal_number, void (*handler)(int), int flags) 
 
 void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
-    restore_terminal();
+    // A second ending signal while the first is under way (a teardown that waits on a screen
+    // that does not take its words) ends the program at once.
+    if (ending == 0) {
+        ending = 1;
+        restore_terminal();
+    }
     // The handler was reset on entry: the signal, raised again or repeated by the faulting
     // instruction, now ends the program as it would have.
+    (void)signal(signal_number, SIG_DFL);
     (void)raise(signal_number);
     errno = saved_errno;
 }
 
-void resume() {
-    if (resume_terminal()) {
-        continued = 1;
+void note_screen_lost() {
+    if (repaint_due == 0) {
+        lost_at = monotonic_now();
     }
 }
 
-void on_continue(int) {
-    const int saved_errno = errno;
-    resume();
-    errno = saved_errno;
-}
-
-void on_stop_signal(int signal_number) {
-    const int saved_errno = errno;
-    suspend_terminal();
-    (void)signal(signal_number, SIG_DFL);
+// Stops the program by the signal's default action, whatever its handler; back here once it
+// is continued. False when the stop was discarded (an orphaned process group cannot stop).
+bool stop_by(int signal_number) {
+    struct sigaction by_default {};
+    struct sigaction previous {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(signal_number, &by_default, &previous);
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);
     sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
     (void)raise(signal_number);  // stopped here until continued
     sigprocmask(SIG_BLOCK, &just_this, nullptr);
-    install(signal_number, on_stop_signal, 0);
-    // Also when the stop was discarded (an orphaned process group): no SIGCONT comes then.
-    resume();
+    sigaction(signal_number, &previous, nullptr);
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGCONT) == 1;
+}
+
+// Continued: the terminal is the program's again only in the foreground.
+void take_terminal_again() {
+    while (in_background() && ending == 0) {
+        if (!stop_by(SIGTTOU)) {
+            return;
+        }
+    }
+    if (resume_terminal()) {
+        repaint_due = 1;
+    }
+}
+
+void on_continue(int) {
+    const int saved_errno = errno;
+    take_terminal_again();
     errno = saved_errno;
+}
+
+void on_stop_signal(int signal_number) {
+    const int saved_errno = errno;
+    note_screen_lost();
+    suspend_terminal();
+    stop_by(signal_number);
+    // Also when the stop was discarded (an orphaned process group): no SIGCONT comes then.
+    take_terminal_again();
+    errno = saved_errno;
+}
+
+void on_resize(int) {
+    note_screen_lost();
+    repaint_due = 1;
 }
 
 }  // namespace
@@ -87,25 +133,37 @@ void on_stop_signal(int signal_number) {
 void catch_signals(void (*repaint)()) {
     repaint_screen = repaint;
     for (const int signal_number : ENDING_SIGNALS) {
-        install_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND);
+        install_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
     }
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        install_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND);
+        install_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
     }
     for (const int signal_number : STOP_SIGNALS) {
         install_unless_ignored(signal_number, on_stop_signal, 0);
     }
     install_unless_ignored(SIGCONT, on_continue, 0);
+    install(SIGWINCH, on_resize, 0);
     (void)signal(SIGPIPE, SIG_IGN);
 }
 
-bool repaint_if_continued() {
-    if (continued == 0) {
+bool take_repaint_due() {
+    if (repaint_due == 0) {
         return false;
     }
-    continued = 0;
+    repaint_due = 0;
+    return true;
+}
+
+bool repaint_if_continued() {
+    if (!take_repaint_due()) {
+        return false;
+    }
     if (repaint_screen != nullptr) {
         repaint_screen();
     }
     return true;
+}
+
+timespec screen_lost_at() {
+    return lost_at;
 }

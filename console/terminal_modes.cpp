@@ -1,12 +1,15 @@
 #include "console/terminal_modes.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 
 #include "console/signals.h"
+#include "console/wait.h"
 
 namespace {
 
@@ -15,10 +18,28 @@ volatile sig_atomic_t have_found_modes = 0;
 volatile sig_atomic_t given_back = 0;
 volatile sig_atomic_t ending = 0;
 int echo_to = -1;
+// The screen opened a second time, non-blocking, for the teardown's words; -1 where standard
+// output is no terminal, which is then waited on for a moment before each write instead.
+int teardown_to = -1;
+
+// How long the teardown waits for a screen to take its words before it goes without them.
+constexpr int TEARDOWN_MILLISECONDS = 100;
+constexpr int TEARDOWN_ATTEMPTS = 4;
+// The pictures' height, for a terminal that does not say its own.
+constexpr int PICTURE_ROWS = 24;
 
 void set_modes(const termios& modes) {
     while (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
     }
+}
+
+// The terminal the file is on, opened again by its name; -1 when it is on none.
+int open_by_name(int file, int flags) {
+    char name[256];
+    if (ttyname_r(file, name, sizeof name) != 0) {
+        return -1;
+    }
+    return open(name, flags | O_NOCTTY | O_CLOEXEC);
 }
 
 // The echo goes to the keyboard's own terminal even when standard output is a pipe or a
@@ -30,15 +51,76 @@ int open_echo_file() {
     if ((fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY) {
         return STDIN_FILENO;
     }
-    char name[256];
-    if (ttyname_r(STDIN_FILENO, name, sizeof name) != 0) {
-        return -1;
-    }
-    return open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    return open_by_name(STDIN_FILENO, O_WRONLY);
 }
 
 int editing_key(cc_t key) {
     return key == _POSIX_VDISABLE ? NO_EDITING_KEY : key;
+}
+
+void write_if_taken(const char* bytes, std::size_t count) {
+    const int file = teardown_to >= 0 ? teardown_to : STDOUT_FILENO;
+    for (int attempt = 0; attempt < TEARDOWN_ATTEMPTS && count > 0; ++attempt) {
+        if (wait_writable(file, TEARDOWN_MILLISECONDS) == WAIT_TIMED_OUT) {
+            return;
+        }
+        const ssize_t written = write(file, bytes, count);
+        if (written > 0) {
+            bytes += written;
+            count -= static_cast<std::size_t>(written);
+        } else if (written == 0 || (errno != EINTR && errno != EAGAIN)) {
+            return;
+        }
+    }
+}
+
+// ESC [rows;1f and a line end: the bottom row, scrolled up if need be so it is empty.
+void move_below_the_picture() {
+    winsize size{};
+    int rows = PICTURE_ROWS;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+        rows = size.ws_row;
+    }
+    char sequence[16] = "\033[";
+    std::size_t length = 2;
+    char digits[8];
+    std::size_t count = 0;
+    for (; rows > 0 && count < sizeof digits; rows /= 10) {
+        digits[count++] = static_cast<char>('0' + rows % 10);
+    }
+    while (count > 0) {
+        sequence[length++] = digits[--count];
+    }
+    for (const char* end = ";1f\n"; *end != '\0'; ++end) {
+        sequence[length++] = *end;
+    }
+    write_if_taken(sequence, length);
+}
+
+void give_back(bool cursor_below) {
+    if (given_back != 0) {
+        return;
+    }
+    if (have_found_modes != 0) {
+        // From a background process group this would stop us on SIGTTOU instead of restoring.
+        sigset_t ttou;
+        sigset_t previous;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &previous);
+        set_modes(found_modes);
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+    }
+    // From the background the screen is someone else's: nothing is written over it.
+    if (!in_background()) {
+        // Plain attributes whatever standard output is: a pipe may well end on a terminal (tee).
+        static constexpr char PLAIN[] = "\033[0m\033[?25h";
+        write_if_taken(PLAIN, sizeof PLAIN - 1);
+        if (cursor_below && isatty(STDOUT_FILENO) == 1) {
+            move_below_the_picture();
+        }
+    }
+    given_back = 1;
 }
 
 }  // namespace
@@ -48,6 +130,7 @@ void start_console(void (*repaint)()) {
         have_found_modes = 1;
     }
     echo_to = open_echo_file();
+    teardown_to = open_by_name(STDOUT_FILENO, O_WRONLY | O_NONBLOCK);
     catch_signals(repaint);
     enter_key_mode();
 }
@@ -79,44 +162,29 @@ int echo_file() {
     return echo_to;
 }
 
+bool in_background() {
+    return have_found_modes != 0 && tcgetpgrp(STDIN_FILENO) != getpgrp();
+}
+
 void suspend_terminal() {
-    if (given_back != 0) {
-        return;
-    }
-    // Marked done only at the end: a signal that cuts into this restores again itself rather
-    // than finding it done with the keyboard still in key mode. Plain attributes whatever
-    // standard output is: a pipe may well end on a terminal (tee).
-    static constexpr char PLAIN[] = "\033[0m";
-    while (write(STDOUT_FILENO, PLAIN, sizeof PLAIN - 1) < 0 && errno == EINTR) {
-    }
-    if (have_found_modes != 0) {
-        // From a background process group this would stop us on SIGTTOU instead of restoring.
-        sigset_t ttou;
-        sigset_t previous;
-        sigemptyset(&ttou);
-        sigaddset(&ttou, SIGTTOU);
-        sigprocmask(SIG_BLOCK, &ttou, &previous);
-        set_modes(found_modes);
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
-    }
-    given_back = 1;
+    give_back(true);
 }
 
 void restore_terminal() {
     ending = 1;
-    suspend_terminal();
+    give_back(true);
+}
+
+void restore_terminal_on_cleared_screen() {
+    ending = 1;
+    give_back(false);
 }
 
 bool resume_terminal() {
-    if (ending != 0) {
+    if (ending != 0 || in_background()) {
         return false;
     }
-    if (have_found_modes != 0) {
-        if (tcgetpgrp(STDIN_FILENO) != getpgrp()) {
-            return false;
-        }
-        enter_key_mode();
-    }
+    enter_key_mode();
     given_back = 0;
     return true;
 }

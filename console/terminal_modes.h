@@ -5,7 +5,8 @@
 // it. When standard input is not a terminal no mode is ever changed.
 
 // Notes the modes the program found, arranges for them to come back on every way out (signals
-// included), enters key mode, and keeps `repaint` to paint the screen again after a stop.
+// included), enters key mode, and keeps `repaint` to paint the screen again after a stop or a
+// resize.
 void start_console(void (*repaint)());
 
 void enter_key_mode();
@@ -23,14 +24,24 @@ EditingKeys editing_keys();
 // Where the entry field's echo goes: the terminal the keys come from, or -1 with no terminal.
 int echo_file();
 
-// The one teardown: gives back the modes the program found and plain attributes, for good.
-// Safe to call from a signal handler and more than once.
+// True while another process group has the keyboard's terminal: the program must not touch it
+// then. Never true without a terminal. Safe to call from a signal handler.
+bool in_background();
+
+// The one teardown, for good: the modes the program found first (that needs no output to get
+// through), then plain attributes and a visible cursor, and on a terminal the cursor on a line
+// of its own at the bottom, so that whatever is written next does not land inside a picture.
+// The words are written only if the screen takes them without waiting: a screen that has
+// stopped reading cannot keep the program from ending. Safe to call from a signal handler and
+// more than once.
 void restore_terminal();
+
+// The same where the program has just cleared the screen itself: the cursor stays where it is.
+void restore_terminal_on_cleared_screen();
 
 // The same for a stop: the terminal is given back until resume_terminal takes it again.
 void suspend_terminal();
 
-// After a continue: key mode again, unless the program is still in the background (it is
-// then stopped again when it next reads) or is ending. True when the terminal is the
-// program's again. Safe to call from a signal handler.
+// After a continue: key mode again, unless the program is in the background or is ending.
+// True when the terminal is the program's again. Safe to call from a signal handler.
 bool resume_terminal();

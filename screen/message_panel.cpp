@@ -1,5 +1,6 @@
 #include "screen/message_panel.h"
 
+#include <cstddef>
 #include <span>
 
 #include "console/output.h"
@@ -47,17 +48,33 @@ constexpr PlacedText TEMPERATURE_RANGE[] = {
 constexpr PlacedText HUMIDITY_RANGE[] = {
     {16, 13, "Out of range.\a"}, {17, 15, "Must be 0 to 100."}, {18, 16, "(Press a key)"}};
 
-void write_placed(std::span<const PlacedText> texts) {
+// A repaint writes the words again but does not beep again.
+enum Bell { WITH_BELL, WITHOUT_BELL };
+
+void write_text(const char* text, Bell bell) {
+    if (bell == WITH_BELL) {
+        put_text(text);
+        return;
+    }
+    char quiet[PANEL_WIDTH + 1];
+    std::size_t length = 0;
+    for (; *text != '\0' && length < PANEL_WIDTH; ++text) {
+        if (*text != '\a') {
+            quiet[length++] = *text;
+        }
+    }
+    quiet[length] = '\0';
+    put_text(quiet);
+}
+
+void write_placed(std::span<const PlacedText> texts, Bell bell) {
     for (const PlacedText& placed : texts) {
         ansi_control(CTL_MOVE_TO, placed.row, placed.column);
-        put_text(placed.text);
+        write_text(placed.text, bell);
     }
 }
 
-}  // namespace
-
-void show_message(MessageCode code) {
-    note_message(code);
+void write_message(MessageCode code, Bell bell) {
     switch (code) {
         case MSG_PANEL_COLOURS:
             ansi_control(CTL_SET_ATTRIBUTE, 33);
@@ -65,36 +82,47 @@ void show_message(MessageCode code) {
             ansi_control(CTL_SET_ATTRIBUTE, 41);
             break;
         case MSG_PRESS_KEY:
-            write_placed(PRESS_KEY);
+            write_placed(PRESS_KEY, bell);
             break;
         case MSG_CLEAR_PANEL:
-            write_placed(CLEAR_PANEL);
+            write_placed(CLEAR_PANEL, bell);
             break;
         case MSG_SELECT_OPTION:
-            write_placed(SELECT_OPTION);
+            write_placed(SELECT_OPTION, bell);
             break;
         case MSG_ASK_TEMPERATURE:
-            write_placed(ASK_TEMPERATURE);
+            write_placed(ASK_TEMPERATURE, bell);
             break;
         case MSG_ASK_HUMIDITY:
-            write_placed(ASK_HUMIDITY);
+            write_placed(ASK_HUMIDITY, bell);
             break;
         case MSG_RESULT_MINOR:
-            write_placed(RESULT_MINOR);
+            write_placed(RESULT_MINOR, bell);
             break;
         case MSG_RESULT_MODERATE:
-            write_placed(RESULT_MODERATE);
+            write_placed(RESULT_MODERATE, bell);
             break;
         case MSG_RESULT_SEVERE:
-            write_placed(RESULT_SEVERE);
+            write_placed(RESULT_SEVERE, bell);
             break;
         case MSG_TEMPERATURE_RANGE:
-            write_placed(TEMPERATURE_RANGE);
+            write_placed(TEMPERATURE_RANGE, bell);
             break;
         case MSG_HUMIDITY_RANGE:
-            write_placed(HUMIDITY_RANGE);
+            write_placed(HUMIDITY_RANGE, bell);
             break;
         default:
             break;
     }
+}
+
+}  // namespace
+
+void show_message(MessageCode code) {
+    note_message(code);
+    write_message(code, WITH_BELL);
+}
+
+void show_message_again(MessageCode code) {
+    write_message(code, WITHOUT_BELL);
 }

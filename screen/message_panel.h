@@ -27,3 +27,6 @@ inline constexpr MessageCode MSG_HUMIDITY_RANGE = 92;
 // Writes the message over whatever is on the screen; nothing is cleared first. The cursor stays
 // where the last text ends, so a prompt is followed by the value the user types.
 void show_message(MessageCode code);
+
+// The message once more, as when the screen is painted again: the same words, no beep.
+void show_message_again(MessageCode code);

@@ -8,6 +8,7 @@
 #include "console/output.h"
 #include "console/print_stream.h"
 #include "console/process_end.h"
+#include "console/size_notice.h"
 #include "screen/ansi_control.h"
 #include "screen/repaint.h"
 
@@ -33,6 +34,7 @@ int open_picture(const char* name) {
 
 void show_picture(const char* name) {
     note_picture(name);
+    wait_until_screen_fits();
     const int file = open_picture(name);
     ansi_control(CTL_SET_ATTRIBUTE, 0);
     if (file < 0) {

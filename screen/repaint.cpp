@@ -44,7 +44,7 @@ void repaint_screen() {
     const MessageCode message = shown_message;
     show_picture(shown_picture);
     if (message != 0) {
-        show_message(MSG_PANEL_COLOURS);
-        show_message(message);
+        show_message_again(MSG_PANEL_COLOURS);
+        show_message_again(message);
     }
 }

@@ -38,6 +38,14 @@ inline const std::string MODERATE =
 inline const std::string SEVERE =
     "\x1b[16;13fVery Uncomfortable\x1b[17;15fA/C is Recommended\x1b[18;13fPlease select option";
 
+// What the program writes as it gives the terminal back at a stop and at every end but the
+// farewell's: plain attributes, the cursor shown, and the cursor on a line of its own below the
+// picture (the bottom row, scrolled up).
+inline const std::string GIVEN_BACK = "\x1b[0m\x1b[?25h\x1b[24;1f\r\n";
+// The same where standard output is no terminal, and after the farewell, which clears the
+// screen itself: plain attributes and the cursor shown.
+inline const std::string PLAIN_AGAIN = "\x1b[0m\x1b[?25h";
+
 // The file's bytes as written by the program: carriage returns dropped.
 std::string picture_file(const std::string& name);
 // The same after the terminal's output processing, with the plain attributes written before.

@@ -182,7 +182,7 @@ TEST(Evaluation, SignalWhileTypingGivesTheTerminalBack) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
     EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
-    EXPECT_EQ(session->raw().substr(session->raw().size() - 4), "\x1b[0m");
+    EXPECT_TRUE(session->raw().ends_with(GIVEN_BACK));
 }
 
 TEST(Evaluation, EndOfInputInTheDialogueEndsTheProgram) {
@@ -197,7 +197,7 @@ TEST(Evaluation, EndOfInputInTheDialogueEndsTheProgram) {
         const std::string ending = (std::string(input) == "e75\n"   ? ASK_HUMIDITY
                                     : std::string(input) == "e69\n" ? TEMPERATURE_RANGE
                                                                     : ASK_TEMPERATURE) +
-                                   "\x1b[0m";
+                                   PLAIN_AGAIN;
         EXPECT_EQ(after_menu.substr(after_menu.size() - ending.size()), ending);
     }
 }

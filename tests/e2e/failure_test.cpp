@@ -17,8 +17,8 @@ struct FailureCase {
     std::string (*expected)();
 };
 
-const std::string CANNOT_OPEN = "\x1b[0mCould not open file\x1b[0m";
-const std::string CANNOT_READ = "\x1b[0mRead Error\x1b[0m";
+const std::string CANNOT_OPEN = "\x1b[0mCould not open file" + GIVEN_BACK;
+const std::string CANNOT_READ = "\x1b[0mRead Error" + GIVEN_BACK;
 
 const FailureCase CASES[] = {
     {"no title", {MENU, FAREWELL, INFORMATION}, nullptr, {}, nullptr, [] { return CANNOT_OPEN; }},

@@ -24,7 +24,7 @@ PtySession::Options shell_job() {
         return ::testing::AssertionFailure() << "it did not stop";
     }
     session.settle(std::chrono::milliseconds(100));
-    if (session.raw() != before + "\x1b[0m") {
+    if (session.raw() != before + GIVEN_BACK) {
         return ::testing::AssertionFailure()
                << "it wrote " << ::testing::PrintToString(session.raw().substr(before.size()));
     }

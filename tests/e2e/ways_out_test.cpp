@@ -18,7 +18,7 @@ TEST_P(EndingSignals, GiveTheTerminalBackAndStillEndTheProgram) {
     session->signal(signal_number);
     EXPECT_TRUE(killed_by(session->wait_for_exit(), signal_number));
     // The panel colours were in force: plain attributes again.
-    EXPECT_EQ(session->raw(), before + "\x1b[0m");
+    EXPECT_EQ(session->raw(), before + GIVEN_BACK);
     EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
 }
 
@@ -74,7 +74,7 @@ TEST(WaysOut, OutputThroughAPipeFromTheKeyboardsTerminal) {
     const std::string before = session.piped();
     session.signal(SIGTERM);
     EXPECT_TRUE(killed_by(session.wait_for_exit(), SIGTERM));
-    EXPECT_EQ(session.piped(), before + "\x1b[0m");
+    EXPECT_EQ(session.piped(), before + PLAIN_AGAIN);
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
 }
 
@@ -108,7 +108,7 @@ TEST(WaysOut, ScriptDrivenThroughPipes) {
     const std::string plain_menu = "\x1b[0m" + picture_file(MENU) + PANEL_COLOURS + SELECT_OPTION;
     EXPECT_EQ(run.output, "\x1b[0m" + picture_file(TITLE) + plain_menu + "\x1b[0m" +
                               picture_file(INFORMATION) + plain_menu + "\x1b[0m" +
-                              picture_file(FAREWELL) + "\x1b[0m\x1b[2J\a\n\x1b[0m");
+                              picture_file(FAREWELL) + "\x1b[0m\x1b[2J\a\n" + PLAIN_AGAIN);
 }
 
 TEST(WaysOut, EndOfInputEndsAtOnce) {
@@ -116,7 +116,7 @@ TEST(WaysOut, EndOfInputEndsAtOnce) {
     ASSERT_TRUE(run.ended_in_time);
     EXPECT_TRUE(ended_normally(run.status));
     EXPECT_EQ(run.output, "\x1b[0m" + picture_file(TITLE) + "\x1b[0m" + picture_file(MENU) +
-                              PANEL_COLOURS + SELECT_OPTION + "\x1b[0m");
+                              PANEL_COLOURS + SELECT_OPTION + PLAIN_AGAIN);
 }
 
 TEST(WaysOut, OutputThatCannotBeWrittenEndsTheProgram) {
