@@ -47,4 +47,5 @@ void repaint_screen() {
         show_message_again(MSG_PANEL_COLOURS);
         show_message_again(message);
     }
+    shown_message = message;  // the new picture forgot it; it is on the screen again
 }

@@ -134,13 +134,21 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         fail("posix_openpt");
     }
-    const winsize size{TerminalScreen::ROWS, TerminalScreen::COLUMNS, 0, 0};
+    const winsize size{static_cast<unsigned short>(options.rows),
+                       static_cast<unsigned short>(options.columns), 0, 0};
     ioctl(master_, TIOCSWINSZ, &size);
+    if (options.rows > 0 && options.columns > 0) {
+        screen_.resize(options.rows, options.columns);
+    }
     slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ < 0) {
         fail("open slave");
     }
     tcgetattr(slave_, &modes_at_start_);
+    if (options.carriage_return_kept) {
+        modes_at_start_.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+        tcsetattr(slave_, TCSANOW, &modes_at_start_);
+    }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
     int output[2] = {-1, -1};
@@ -282,6 +290,10 @@ void PtySession::send(std::string_view keys) {
 }
 
 void PtySession::take_output(milliseconds wait) {
+    if (reading_stopped_) {
+        std::this_thread::sleep_for(wait);
+        return;
+    }
     if (master_ < 0) {
         return;
     }
@@ -418,6 +430,21 @@ termios PtySession::modes() const {
     termios modes{};
     tcgetattr(slave_, &modes);
     return modes;
+}
+
+void PtySession::resize(int rows, int columns) {
+    screen_.resize(rows, columns);
+    const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
+                       0};
+    ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::stop_reading() {
+    reading_stopped_ = true;
+}
+
+void PtySession::resume_reading() {
+    reading_stopped_ = false;
 }
 
 bool same_modes(const termios& a, const termios& b) {

@@ -28,6 +28,11 @@ class PtySession {
         bool output_to_pipe = false;
         // The terminal's open file left non-blocking, as some programs leave it.
         bool nonblocking_keyboard = false;
+        // The terminal's size at start; 0 by 0 is a terminal nobody has given a size.
+        int rows = TerminalScreen::ROWS;
+        int columns = TerminalScreen::COLUMNS;
+        // Carriage returns left as they are (stty -icrnl): Enter arrives as CR.
+        bool carriage_return_kept = false;
     };
 
     // How long any expected event may take before a test gives up on it.
@@ -103,6 +108,12 @@ class PtySession {
     // The first words of /proc/PID/syscall: "0 0x0" while reading the keyboard.
     std::string current_syscall() const;
 
+    // The terminal's new size, as when its window is resized: the program gets SIGWINCH.
+    void resize(int rows, int columns);
+    // Takes in no output until resume_reading: a terminal that has stopped reading.
+    void stop_reading();
+    void resume_reading();
+
   private:
     void take_output(std::chrono::milliseconds wait);
     bool pending_input() const;
@@ -120,6 +131,7 @@ class PtySession {
     pid_t shell_ = -1;    // the job's parent, for as_shell_job
     int job_stops_ = -1;  // a byte from the shell for every stop of the job
     int stops_ = 0;
+    bool reading_stopped_ = false;
     std::optional<int> status_;
     termios modes_at_start_{};
     std::string raw_;

@@ -40,7 +40,7 @@ TerminalScreen::TerminalScreen()
     static const VTermScreenCallbacks callbacks = {nullptr,
                                                    nullptr,
                                                    nullptr,
-                                                   nullptr,
+                                                   &TerminalScreen::on_property,
                                                    &TerminalScreen::on_bell,
                                                    nullptr,
                                                    &TerminalScreen::on_scroll,
@@ -56,6 +56,19 @@ TerminalScreen::~TerminalScreen() {
 int TerminalScreen::on_bell(void* user) {
     ++static_cast<TerminalScreen*>(user)->bells_;
     return 1;
+}
+
+int TerminalScreen::on_property(VTermProp property, VTermValue* value, void* user) {
+    if (property == VTERM_PROP_CURSORVISIBLE) {
+        static_cast<TerminalScreen*>(user)->cursor_visible_ = value->boolean != 0;
+    }
+    return 1;
+}
+
+void TerminalScreen::resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(terminal_, rows, columns);
 }
 
 int TerminalScreen::on_scroll(int, const VTermScreenCell*, void* user) {
@@ -116,14 +129,14 @@ std::string TerminalScreen::text_at(int row, int first_column, int last_column) 
 }
 
 std::string TerminalScreen::row_text(int row) const {
-    std::string text = text_at(row, 1, COLUMNS);
+    std::string text = text_at(row, 1, columns_);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
 
 std::string TerminalScreen::contents() const {
     std::string all;
-    for (int row = 1; row <= ROWS; ++row) {
+    for (int row = 1; row <= rows_; ++row) {
         all += row_text(row);
         all += '\n';
     }

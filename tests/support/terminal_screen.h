@@ -29,6 +29,19 @@ class TerminalScreen {
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
+    // A new size, as a terminal window resized; what fits stays where it was.
+    void resize(int rows, int columns);
+    int rows() const {
+        return rows_;
+    }
+    int columns() const {
+        return columns_;
+    }
+    // Whether the program has the cursor shown (ESC [?25h) or hidden (ESC [?25l).
+    bool cursor_visible() const {
+        return cursor_visible_;
+    }
+
     // Bytes as the terminal receives them (a pseudo-terminal has already turned LF into CR LF).
     void feed(std::string_view bytes);
 
@@ -51,6 +64,7 @@ class TerminalScreen {
 
   private:
     static int on_bell(void* user);
+    static int on_property(VTermProp property, VTermValue* value, void* user);
     static int on_scroll(int columns, const VTermScreenCell* cells, void* user);
     unsigned rgb(VTermColor colour) const;
 
@@ -58,6 +72,9 @@ class TerminalScreen {
     std::string held_back_;
     VTermScreen* screen_;
     int bells_ = 0;
+    int rows_ = ROWS;
+    int columns_ = COLUMNS;
+    bool cursor_visible_ = true;
     int scrolled_lines_ = 0;
 };
 

@@ -1,0 +1,167 @@
+// Terminals of other sizes: below 80x24 a notice stands in for the pictures until the
+// terminal is made large enough, and any resize paints the screen anew.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+
+#include "advisor_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::string notice(int rows, int columns) {
+    return "\x1b[0m\x1b[2J\x1b[1;1fThe advisor needs 80 columns and 24 rows;\x1b[2;1fthis terminal "
+           "has " +
+           std::to_string(columns) + " columns and " + std::to_string(rows) +
+           " rows.\x1b[3;1fEnlarge it to go on, or press Q to quit.";
+}
+
+PtySession::Options sized(int rows, int columns) {
+    PtySession::Options options;
+    options.rows = rows;
+    options.columns = columns;
+    return options;
+}
+
+struct Size {
+    int rows;
+    int columns;
+};
+
+class SmallAtStart : public ::testing::TestWithParam<Size> {};
+
+TEST_P(SmallAtStart, ShowsTheNoticeAndGoesOnWithTheTitleOnceLargeEnough) {
+    const Size size = GetParam();
+    PtySession session(PROGRAM, PICTURES, sized(size.rows, size.columns));
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw() == notice(size.rows, size.columns);
+    })) << ::testing::PrintToString(session.raw());
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_EQ(session.screen().row_text(2), "this terminal has " + std::to_string(size.columns) +
+                                                " columns and " + std::to_string(size.rows) +
+                                                " rows.");
+    EXPECT_FALSE(session.screen().cell(1, 1).bold);
+    // A key at the notice is discarded, not kept for the menu; the title waits its two seconds
+    // from when it is painted.
+    session.send("b");
+    session.settle(milliseconds(400));
+    EXPECT_EQ(session.raw(), notice(size.rows, size.columns));
+
+    session.resize(24, 80);
+    const std::string title = notice(size.rows, size.columns) + painted(TITLE);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == title; }));
+    const auto title_shown = Clock::now();
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == title + menu_bytes(); }));
+    EXPECT_GE(Clock::now() - title_shown, milliseconds(1900));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.settle();
+    EXPECT_EQ(session.raw(), title + menu_bytes()) << "the key at the notice was kept";
+    EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallAtStart,
+                         ::testing::Values(Size{24, 79}, Size{23, 80}, Size{20, 60}));
+
+TEST(ScreenSize, QOrCtrlCAtTheNoticeEndsTheProgramWithoutTheFarewell) {
+    for (const char* key : {"q", "\x03"}) {
+        SCOPED_TRACE(key);
+        PtySession session(PROGRAM, PICTURES, sized(20, 60));
+        ASSERT_TRUE(session.wait_until([&] { return session.raw() == notice(20, 60); }));
+        ASSERT_TRUE(session.wait_until_waiting_for_input());
+        session.send(key);
+        EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+        EXPECT_EQ(session.raw(), notice(20, 60) + "\x1b[0m\x1b[?25h\x1b[20;1f\r\n");
+        EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+    }
+}
+
+TEST(ScreenSize, ATerminalOfUnknownSizeIsNotChecked) {
+    // start_at_menu checks the bytes up to the menu's first wait: exactly as on 80x24.
+    auto session = start_at_menu(sized(0, 0));
+    session->send("q");
+    EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+}
+
+TEST(ScreenSize, ResizedAtTheMenuPaintsTheMenuAgainWithItsAnswer) {
+    Dialogue d;
+    PtySession& session = *d.session;
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("85\r", "85\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+    ASSERT_TRUE(d.answer("45\r", "45\r\n" + CLEAR_PANEL + "\a" + MODERATE));
+    const int bells = session.screen().bells();
+
+    // Larger: painted again at once. Smaller: the notice. Large enough again: the menu, its
+    // answer written again without a second beep.
+    const std::string repainted = painted(MENU) + PANEL_COLOURS + MODERATE;
+    std::string expected = session.raw() + repainted;
+    session.resize(30, 100);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == expected; }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    expected += notice(23, 80);
+    session.resize(23, 80);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == expected; }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    expected += repainted;
+    session.resize(24, 80);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == expected; }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_TRUE(shows_picture(session.screen(), MENU, {16, 17, 18}));
+    EXPECT_TRUE(in_panel_colours(session.screen(), 17, 14, "Moderate discomfort."));
+    EXPECT_EQ(session.screen().bells(), bells);
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+}
+
+TEST(ScreenSize, ResizedInTheMiddleOfALineKeepsWhatWasTyped) {
+    Dialogue d;
+    PtySession& session = *d.session;
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("7", "7"));
+    session.resize(24, 60);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(notice(24, 60)); }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    const std::string at_notice = session.raw();
+    session.resize(24, 80);
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw() == at_notice + painted(MENU) + PANEL_COLOURS + ASK_TEMPERATURE + "7";
+    }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_EQ(session.screen().text_at(17, 15, 33), "Temperature:  7    ");
+    ASSERT_TRUE(d.answer("5\r", "5\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+}
+
+TEST(ScreenSize, ResizesDuringThePauseNeitherCutItShortNorStretchIt) {
+    PtySession session(PROGRAM, PICTURES);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE); }));
+    const auto title_shown = Clock::now();
+    // The window dragged about without leaving 80x24: a resize signal every 100 ms, each
+    // painting the title again.
+    while (Clock::now() - title_shown < milliseconds(1500)) {
+        session.resize(24, 80);
+        session.settle(milliseconds(100));
+    }
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); }));
+    const auto waited = Clock::now() - title_shown;
+    EXPECT_GE(waited, milliseconds(1950));
+    EXPECT_LT(waited, milliseconds(3000));
+    EXPECT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+
+    // Too small for a while during the pause: what was left of it comes once it fits again.
+    PtySession second(PROGRAM, PICTURES);
+    ASSERT_TRUE(second.wait_until([&] { return second.raw() == painted(TITLE); }));
+    second.settle(milliseconds(500));
+    second.resize(20, 60);
+    second.settle(milliseconds(2500));
+    EXPECT_EQ(second.raw(), painted(TITLE) + notice(20, 60));
+    second.resize(24, 80);
+    ASSERT_TRUE(second.wait_until([&] { return second.raw().ends_with(painted(TITLE)); }));
+    const auto back = Clock::now();
+    ASSERT_TRUE(second.wait_until([&] { return second.raw().ends_with(menu_bytes()); }));
+    EXPECT_GE(Clock::now() - back, milliseconds(1200));
+    EXPECT_LT(Clock::now() - back, milliseconds(2300));
+}
+
+}  // namespace
