@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 
 #include "advisor_run.h"
 
@@ -105,6 +106,106 @@ TEST(JobControl, StoppedOnTheTitleScreenOfIPaintsItWithItsPrompt) {
     ASSERT_TRUE(stops_giving_the_terminal_back(session));
     ASSERT_TRUE(continues_painting(session, painted(TITLE) + PANEL_COLOURS + PRESS_KEY));
     ASSERT_TRUE(d.answer("x", menu_bytes()));
+}
+
+}  // namespace
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// bg after a stop: it is stopped again at once, writes nothing and leaves the modes as the
+// shell has them, for longer than any pause; fg then brings it back.
+void continue_in_background_and_check_nothing_written(PtySession& session, int stops_so_far) {
+    const std::string stopped = session.raw();
+    session.continue_job_in_background();
+    ASSERT_TRUE(session.wait_for_stops(stops_so_far + 1)) << "not stopped again";
+    session.settle(milliseconds(3500));
+    EXPECT_EQ(session.raw(), stopped) << "written from the background";
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+}
+
+TEST(JobControl, ContinuedInTheBackgroundDuringThePauseWaitsForFgAndKeepsWhatWasLeft) {
+    PtySession session(PROGRAM, PICTURES, shell_job());
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE); }));
+    const auto title_shown = Clock::now();
+    session.settle(milliseconds(500));
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+    ASSERT_TRUE(session.wait_for_stops(1));
+    const auto stopped_after = Clock::now() - title_shown;
+    continue_in_background_and_check_nothing_written(session, 1);
+
+    const std::string before = session.raw();
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == before + painted(TITLE); }));
+    const auto back = Clock::now();
+    ASSERT_TRUE(session.wait_until(
+        [&] { return session.raw() == before + painted(TITLE) + menu_bytes(); }));
+    // The stop lasted longer than the pause: what was left of it comes after fg.
+    EXPECT_GE(Clock::now() - back, std::chrono::seconds(2) - stopped_after - milliseconds(100));
+    EXPECT_TRUE(session.wait_until_waiting_for_input());
+}
+
+TEST(JobControl, ContinuedInTheBackgroundDuringTheFarewellNeitherBeepsNorClears) {
+    Dialogue d(shell_job());
+    PtySession& session = *d.session;
+    const std::string at_menu = session.raw();
+    session.send("q");
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == at_menu + painted(FAREWELL); }));
+    ASSERT_TRUE(session.wait_until_sleeping());
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+    ASSERT_TRUE(session.wait_for_stops(1));
+    continue_in_background_and_check_nothing_written(session, 1);
+    EXPECT_EQ(session.screen().bells(), 0);
+
+    const std::string before = session.raw();
+    session.continue_job();
+    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+    EXPECT_EQ(session.raw(), before + painted(FAREWELL) + "\a\r\n\x1b[0m\x1b[2J" + PLAIN_AGAIN);
+}
+
+TEST(JobControl, ContinuedInTheBackgroundInTheMiddleOfAPictureWritesNoMoreOfIt) {
+    // A title long enough to be stopped in the middle of.
+    PictureFolder folder({MENU, FAREWELL, INFORMATION});
+    std::string long_title;
+    for (int line = 0; line < 6000; ++line) {
+        long_title += "\x1b[1;1f" + std::string(70, 'a' + line % 26) + "\n";
+    }
+    std::ofstream(folder.path() + "/" + TITLE) << long_title;
+    PtySession session(PROGRAM, folder.path(), shell_job());
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().size() > 20000; }));
+    session.signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_for_stops(1));
+    session.settle(milliseconds(100));
+    ASSERT_LT(session.raw().size(), as_delivered(long_title).size()) << "not stopped in time";
+    continue_in_background_and_check_nothing_written(session, 1);
+
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); },
+                                   std::chrono::seconds(60)));
+    EXPECT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+}
+
+TEST(JobControl, RepaintsAfterFgShowOnlyWhatWasOnTheScreen) {
+    Dialogue d(shell_job());
+    PtySession& session = *d.session;
+    // The information screen has no panel message: the menu's prompt is not painted over it.
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+    ASSERT_TRUE(continues_painting(session, painted(INFORMATION)));
+    ASSERT_TRUE(d.answer("x", menu_bytes()));
+
+    // A range message comes back in words only: it beeped once already.
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("69\r", "69\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
+    const int bells = session.screen().bells();
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+    std::string quiet_range = TEMPERATURE_RANGE;
+    std::erase(quiet_range, '\a');
+    ASSERT_TRUE(continues_painting(session, painted(MENU) + PANEL_COLOURS + quiet_range));
+    EXPECT_EQ(session.screen().bells(), bells);
 }
 
 }  // namespace
