@@ -214,3 +214,16 @@ TEST(Evaluation, HangUpInTheDialogueEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Evaluation, EnterEndsAValueWhereTheTerminalLeavesCarriageReturnsAlone) {
+    // Started after `stty -icrnl`: Enter arrives as CR, and still ends the line.
+    PtySession::Options options;
+    options.carriage_return_kept = true;
+    Dialogue d(options);
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("75\r", "75\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+}
+
+}  // namespace

@@ -129,3 +129,71 @@ TEST(WaysOut, OutputThatCannotBeWrittenEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys that make the program paint far more than a terminal holds unread.
+std::string many_screens() {
+    std::string keys;
+    for (int i = 0; i < 40; ++i) {
+        keys += "bx";
+    }
+    return keys;
+}
+
+TEST(WaysOut, AStalledScreenStillLetsEndingSignalsEndIt) {
+    // A terminal that has stopped reading, and a pipe nobody reads.
+    for (const bool through_pipe : {false, true}) {
+        SCOPED_TRACE(through_pipe ? "a full pipe" : "a terminal nobody reads");
+        PtySession::Options options;
+        options.output_to_pipe = through_pipe;
+        PtySession session(PROGRAM, PICTURES, options);
+        ASSERT_TRUE(session.wait_until([&] {
+            return (through_pipe ? session.piped() : session.raw()).ends_with(SELECT_OPTION);
+        }));
+        ASSERT_TRUE(session.wait_until_waiting_for_input());
+        session.stop_reading();
+        session.send(many_screens());
+        session.settle(std::chrono::milliseconds(1500));  // blocked in a write by now
+        ASSERT_FALSE(session.has_exited());
+        // The second one comes while the first is still being handled.
+        session.signal(SIGTERM);
+        session.signal(SIGTERM);
+        EXPECT_TRUE(killed_by(session.wait_for_exit(std::chrono::seconds(3)), SIGTERM));
+        EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+    }
+}
+
+TEST(WaysOut, ANonBlockingScreenThatFallsBehindIsWaitedFor) {
+    PtySession::Options options;
+    options.nonblocking_keyboard = true;
+    auto session = start_at_menu(options);
+    session->stop_reading();
+    session->send(many_screens());
+    session->settle(std::chrono::milliseconds(1000));
+    ASSERT_FALSE(session->has_exited()) << "a full screen was taken for lost output";
+    session->resume_reading();
+    ASSERT_TRUE(session->wait_until([&] {
+        return session->raw().ends_with(painted(INFORMATION) + menu_bytes()) &&
+               session->input_bytes_read() > 0 && !session->has_exited();
+    }));
+    ASSERT_TRUE(session->wait_until_waiting_for_input());
+    session->send("q");
+    EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+}
+
+TEST(WaysOut, ThroughTeeTheFarewellLineWaitsForTheEnd) {
+    // Standard output a pipe: the print stream holds its beep and line end until the end,
+    // after the clear, even though the keyboard is a terminal.
+    PtySession::Options options;
+    options.output_to_pipe = true;
+    PtySession session(PROGRAM, PICTURES, options);
+    ASSERT_TRUE(session.wait_until([&] { return session.piped().ends_with(SELECT_OPTION); }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.send("q");
+    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+    EXPECT_TRUE(
+        session.piped().ends_with(picture_file(FAREWELL) + "\x1b[0m\x1b[2J\a\n" + PLAIN_AGAIN));
+}
+
+}  // namespace
