@@ -1,0 +1,87 @@
+// The cursor: hidden on the screens that wait for any key, shown where the user types, and
+// shown again, on a line of its own below the picture, at every stop and every end.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "advisor_run.h"
+
+namespace {
+
+::testing::AssertionResult cursor_is(const TerminalScreen& screen, bool visible) {
+    if (screen.cursor_visible() != visible) {
+        return ::testing::AssertionFailure() << "the cursor is " << (visible ? "hidden" : "shown");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult cursor_below_the_picture(const TerminalScreen& screen) {
+    if (!screen.cursor_visible() || screen.cursor_row() != 24 || screen.cursor_column() != 1 ||
+        !screen.row_text(24).empty()) {
+        return ::testing::AssertionFailure()
+               << "cursor at " << screen.cursor_row() << "," << screen.cursor_column()
+               << (screen.cursor_visible() ? "" : ", hidden") << ", its row showing \""
+               << screen.row_text(24) << '"';
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(Cursor, HiddenWhereAnyKeyIsAwaitedShownWhereTheUserTypes) {
+    PtySession session(PROGRAM, PICTURES);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE); }));
+    EXPECT_TRUE(cursor_is(session.screen(), false)) << "on the title";
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); }));
+    EXPECT_TRUE(cursor_is(session.screen(), true)) << "at the menu";
+
+    Dialogue d;
+    PtySession& menu = *d.session;
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+    EXPECT_TRUE(cursor_is(menu.screen(), false)) << "on the information screen";
+    ASSERT_TRUE(d.answer("i", menu_bytes() + painted(TITLE) + PANEL_COLOURS + PRESS_KEY));
+    EXPECT_TRUE(cursor_is(menu.screen(), false)) << "on the title after I";
+    ASSERT_TRUE(d.answer("x", menu_bytes()));
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    EXPECT_TRUE(cursor_is(menu.screen(), true)) << "in the entry field";
+    ASSERT_TRUE(d.answer("75\r", "75\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+    ASSERT_TRUE(d.answer("50\r", "50\r\n" + CLEAR_PANEL + "\a" + MODERATE));
+    const std::string before = menu.raw();
+    menu.send("q");
+    ASSERT_TRUE(menu.wait_until([&] { return menu.raw() == before + painted(FAREWELL); }));
+    EXPECT_TRUE(cursor_is(menu.screen(), false)) << "on the farewell";
+    EXPECT_TRUE(ended_normally(menu.wait_for_exit()));
+    EXPECT_TRUE(cursor_is(menu.screen(), true)) << "after the end";
+}
+
+TEST(Cursor, EveryStopAndEveryEndLeaveItShownBelowThePicture) {
+    {
+        SCOPED_TRACE("a stop on the information screen");
+        PtySession::Options options;
+        options.as_shell_job = true;
+        Dialogue d(options);
+        ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+        d.session->signal(SIGTSTP);
+        ASSERT_TRUE(d.session->wait_for_stops(1));
+        ASSERT_TRUE(d.session->wait_until([&] { return d.session->raw().ends_with(GIVEN_BACK); }));
+        EXPECT_TRUE(cursor_below_the_picture(d.session->screen()));
+    }
+    {
+        SCOPED_TRACE("an ending signal on the title");
+        PtySession session(PROGRAM, PICTURES);
+        ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE); }));
+        session.signal(SIGTERM);
+        EXPECT_TRUE(killed_by(session.wait_for_exit(), SIGTERM));
+        EXPECT_EQ(session.raw(), painted(TITLE) + GIVEN_BACK);
+        EXPECT_TRUE(cursor_below_the_picture(session.screen()));
+    }
+    {
+        SCOPED_TRACE("a picture that cannot be read, after the title");
+        PictureFolder folder({TITLE, FAREWELL, INFORMATION});
+        folder.replace(MENU, PictureFolder::Replacement::FOLDER);
+        PtySession session(PROGRAM, folder.path());
+        EXPECT_TRUE(exited_with(session.wait_for_exit(), 1));
+        EXPECT_TRUE(session.raw().ends_with("Read Error" + GIVEN_BACK));
+        EXPECT_TRUE(cursor_below_the_picture(session.screen()));
+    }
+}
+
+}  // namespace
