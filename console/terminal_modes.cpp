@@ -163,7 +163,9 @@ int echo_file() {
 }
 
 bool in_background() {
-    return have_found_modes != 0 && tcgetpgrp(STDIN_FILENO) != getpgrp();
+    // A terminal that is not the program's own, or has hung up, has no foreground to tell.
+    const pid_t foreground = have_found_modes != 0 ? tcgetpgrp(STDIN_FILENO) : -1;
+    return foreground > 0 && foreground != getpgrp();
 }
 
 void suspend_terminal() {
