@@ -1,7 +1,10 @@
 // Runs the real program on a pseudo-terminal, as the end-to-end tests do, and saves what the
-// terminal emulator shows as SVG pictures for the README: the title, the menu, the range
-// message, an answer of each level, the information screen, and one whole session as an
-// animation. Usage: make_screenshots OUTPUT_FOLDER [PICTURE_FOLDER]
+// terminal emulator shows as SVG pictures for the README: the title, the title again on I, the
+// menu, the panel with an answer of each level and with the range message side by side, the
+// information screen, the farewell, and one whole session as an animation.
+// Usage: make_screenshots [--palette xterm|gnome] OUTPUT_FOLDER [PICTURE_FOLDER]
+// The README's pictures are drawn in xterm's colours; gnome draws them as a terminal that keeps
+// bold text in its own colour shows them.
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -20,6 +23,7 @@ using std::chrono::milliseconds;
 
 std::string output_folder;
 std::string picture_folder = PICTURES_DIR;
+const Palette* palette = &XTERM_PALETTE;
 
 bool save(const std::string& name, const std::string& svg) {
     std::ofstream file(output_folder + "/" + name);
@@ -47,11 +51,13 @@ struct Screen {
 };
 
 const Screen TITLE{"screen01.pix", {}, 0, 0, "", true};
+const Screen TITLE_AGAIN{"screen01.pix", {20, 21}, 21, 65, "to continue"};
 const Screen MENU{"screen02.pix", {17}, 17, 13, "Please select option"};
 const Screen ASK_TEMPERATURE{"screen02.pix", {16, 17}, 17, 15, "Temperature:"};
 const Screen ASK_HUMIDITY{"screen02.pix", {16, 17}, 17, 15, "Humidity:"};
 const Screen RANGE{"screen02.pix", {16, 17, 18}, 18, 16, "(Press a key)"};
 const Screen INFORMATION{"screen04.pix", {}, 0, 0, ""};
+const Screen FAREWELL{"screen03.pix", {}, 0, 0, "", true};
 
 Screen answer(int row, int column, const char* text) {
     return {"screen02.pix", {16, 17, 18}, row, column, text};
@@ -102,18 +108,28 @@ class Recording {
             how_long);
     }
 
-    void type(const std::string& keys, milliseconds between) {
-        for (const char key : keys) {
-            session_.send(std::string(1, key));
+    // Sends a key; the frames from then on show `shown` as the keys just pressed.
+    void press(const std::string& key, const std::string& shown) {
+        keys_ = shown;
+        session_.send(key);
+    }
+
+    // Types a value key by key, then Enter, each key added to what the frames show.
+    void type_line(const std::string& value, milliseconds between) {
+        std::string shown;
+        for (const char key : value) {
+            shown += key;
+            press(std::string(1, key), shown);
             hold(between);
         }
+        press("\r", shown + " \xe2\x8f\x8e");  // the return symbol
     }
 
   private:
     void look() {
         if (keep_frames_ && session_.raw().size() != seen_) {
             seen_ = session_.raw().size();
-            frames_.push_back({seconds(), grid_of(session_.screen())});
+            frames_.push_back({seconds(), grid_of(session_.screen()), keys_});
         }
     }
 
@@ -122,90 +138,129 @@ class Recording {
     Clock::time_point start_ = Clock::now();
     std::size_t seen_ = 0;
     std::vector<Frame> frames_;
+    std::string keys_;
 };
 
 bool still_pictures() {
     Recording run(false);
     PtySession& session = run.session();
-    const auto shot = [&](const Screen& s, const char* name) {
+    const auto grid = [&](const Screen& s, const char* what, ScreenGrid& into) {
         if (!run.wait_for(s)) {
-            std::cerr << "no " << name << " on the screen:\n" << session.screen().contents();
+            std::cerr << "no " << what << " on the screen:\n" << session.screen().contents();
             return false;
         }
-        return save(name, svg_of(grid_of(session.screen())));
+        into = grid_of(session.screen());
+        return true;
+    };
+    const auto shot = [&](const Screen& s, const char* name) {
+        ScreenGrid shown;
+        return grid(s, name, shown) && save(name, svg_of(shown, *palette));
     };
     if (!shot(TITLE, "title.svg") || !shot(MENU, "menu.svg")) {
         return false;
     }
-    session.send("e");
-    if (!run.wait_for(ASK_TEMPERATURE)) {
+    session.send("i");
+    if (!shot(TITLE_AGAIN, "title-again.svg")) {
         return false;
     }
-    session.send("150\r");
-    if (!shot(RANGE, "range.svg")) {
+    session.send(" ");
+    if (!run.wait_for(MENU)) {
         return false;
     }
+    // The panel with each of its answers and with the range message, side by side.
+    struct Evaluation {
+        const char* temperature;
+        const char* humidity;  // nullptr: the temperature is out of range
+        Screen shown;
+        const char* caption;
+    };
+    const Evaluation evaluations[] = {
+        {"75\r", "50\r", answer(17, 15, "Minor discomfort."),
+         "75 \xc2\xb0"
+         "F, 50 %"},
+        {"85\r", "45\r", answer(17, 14, "Moderate discomfort."),
+         "85 \xc2\xb0"
+         "F, 45 %"},
+        {"97\r", "88\r", answer(17, 15, "A/C is Recommended"),
+         "97 \xc2\xb0"
+         "F, 88 %"},
+        {"150\r", nullptr, RANGE,
+         "150 \xc2\xb0"
+         "F"},
+    };
+    std::vector<Tile> tiles;
+    for (const Evaluation& e : evaluations) {
+        session.send("e");
+        if (!run.wait_for(ASK_TEMPERATURE)) {
+            return false;
+        }
+        session.send(e.temperature);
+        if (e.humidity != nullptr) {
+            if (!run.wait_for(ASK_HUMIDITY)) {
+                return false;
+            }
+            session.send(e.humidity);
+        }
+        tiles.push_back({{}, e.caption});
+        if (!grid(e.shown, e.caption, tiles.back().grid)) {
+            return false;
+        }
+    }
+    if (!save("answers.svg", montage_svg_of(tiles, ANSWERS_AREA, 2, *palette))) {
+        return false;
+    }
+    // Back from the range message to the menu: a key brings the question back, and a line
+    // in range and an answer close the evaluation.
     session.send("x");
     if (!run.wait_for(ASK_TEMPERATURE)) {
         return false;
     }
-    struct Evaluation {
-        const char* temperature;
-        const char* humidity;
-        Screen shown;
-        const char* name;
-    };
-    const Evaluation evaluations[] = {
-        {"75\r", "50\r", answer(17, 15, "Minor discomfort."), "answer-minor.svg"},
-        {"85\r", "45\r", answer(17, 14, "Moderate discomfort."), "answer-moderate.svg"},
-        {"97\r", "88\r", answer(17, 15, "A/C is Recommended"), "answer-severe.svg"},
-    };
-    bool first = true;
-    for (const Evaluation& e : evaluations) {
-        if (!first) {
-            session.send("e");
-            if (!run.wait_for(ASK_TEMPERATURE)) {
-                return false;
-            }
-        }
-        first = false;
-        session.send(e.temperature);
-        if (!run.wait_for(ASK_HUMIDITY)) {
-            return false;
-        }
-        session.send(e.humidity);
-        if (!shot(e.shown, e.name)) {
-            return false;
-        }
+    session.send("70\r");
+    if (!run.wait_for(ASK_HUMIDITY)) {
+        return false;
+    }
+    session.send("0\r");
+    if (!run.wait_for(answer(17, 15, "Minor discomfort."))) {
+        return false;
     }
     session.send("b");
-    return shot(INFORMATION, "information.svg");
+    if (!shot(INFORMATION, "information.svg")) {
+        return false;
+    }
+    session.send(" ");
+    if (!run.wait_for(MENU)) {
+        return false;
+    }
+    session.send("q");
+    return shot(FAREWELL, "farewell.svg");
 }
 
-// One whole session at the program's own pace; only the user's pauses are shortened.
+// One whole session at the program's own pace; only the user's pauses are chosen, long enough
+// to read each screen. Each key shows in the window's title bar from when it is pressed.
 bool session_animation() {
     Recording run(true);
     PtySession& session = run.session();
     bool ok = run.wait_for(TITLE) && run.wait_for(MENU);
-    run.hold(milliseconds(1200));
-    session.send("e");
+    run.hold(milliseconds(1500));
+    run.press("e", "E");
     ok = ok && run.wait_for(ASK_TEMPERATURE);
-    run.hold(milliseconds(700));
-    run.type("97", milliseconds(300));
-    session.send("\r");
+    run.hold(milliseconds(900));
+    run.type_line("97", milliseconds(350));
     ok = ok && run.wait_for(ASK_HUMIDITY);
-    run.hold(milliseconds(700));
-    run.type("88", milliseconds(300));
-    session.send("\r");
-    ok = ok && run.wait_for(answer(17, 15, "A/C is Recommended"));
-    run.hold(milliseconds(2500));
-    session.send("b");
+    run.hold(milliseconds(900));
+    run.type_line("88", milliseconds(350));
+    const Screen severe = answer(17, 15, "A/C is Recommended");
+    ok = ok && run.wait_for(severe);
+    // What a viewer that runs no animation shows: the menu with this answer.
+    const ScreenGrid still = grid_of(session.screen());
+    run.hold(milliseconds(4500));
+    run.press("b", "B");
     ok = ok && run.wait_for(INFORMATION);
-    run.hold(milliseconds(3500));
-    session.send(" ");
+    run.hold(milliseconds(5500));
+    run.press(" ", "Space");
     ok = ok && run.wait_for(MENU);
-    run.hold(milliseconds(1200));
-    session.send("q");
+    run.hold(milliseconds(1500));
+    run.press("q", "Q");
     ok = ok && session.wait_until([&] {
         run.hold(milliseconds(0));
         return session.has_exited();
@@ -216,19 +271,26 @@ bool session_animation() {
         return false;
     }
     // The end stays a moment, blank, before the session starts again.
-    return save("session.svg", animated_svg_of(run.frames(), run.seconds() + 1.5));
+    return save("session.svg", animated_svg_of(run.frames(), run.seconds() + 1.5, still, *palette));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::cerr << "usage: make_screenshots OUTPUT_FOLDER [PICTURE_FOLDER]\n";
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--palette") {
+        palette = palette_named(argv[2]);
+        first = 3;
+    }
+    const int rest = argc - first;
+    if (palette == nullptr || (rest != 1 && rest != 2)) {
+        std::cerr << "usage: make_screenshots [--palette xterm|gnome] OUTPUT_FOLDER "
+                     "[PICTURE_FOLDER]\n";
         return 2;
     }
-    output_folder = argv[1];
-    if (argc == 3) {
-        picture_folder = argv[2];
+    output_folder = argv[first];
+    if (rest == 2) {
+        picture_folder = argv[first + 1];
     }
     return still_pictures() && session_animation() ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // make_screenshots keeps whole screens: every text the picture has, and what the program wrote
-// over it, is drawn in the SVG at its own row and column; the session animation holds each
-// screen of the session and plays its frames in order.
+// over it, is drawn in the SVG at its own row and column, and so is every text of the panel's
+// part in the side-by-side answers; the session animation holds each screen of the session,
+// plays its frames in order with the keys pressed, and shows a whole screen where nothing runs.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -58,12 +59,14 @@ std::vector<DrawnCell> drawn_cells(const std::string& svg) {
 
 // The screen the picture paints with the program's words over it, as text by cell, leaving out
 // the lines and blocks, which are shapes.
-Cells expected_text(const char* picture, const std::vector<Placed>& written) {
+Cells expected_text(const char* picture, const std::vector<Placed>& written, bool in_panel) {
     TerminalScreen screen;
     screen.feed(as_delivered(read_file(std::string(PICTURES_DIR) + "/" + picture)));
     for (const Placed& p : written) {
         // Blank the row's panel part first, as the program's answers and messages replace it.
-        screen.feed("\x1b[" + std::to_string(p.row) + ";12H" + std::string(22, ' '));
+        if (in_panel) {
+            screen.feed("\x1b[" + std::to_string(p.row) + ";12H" + std::string(22, ' '));
+        }
     }
     for (const Placed& p : written) {
         screen.feed("\x1b[" + std::to_string(p.row) + ";" + std::to_string(p.column) + "H" +
@@ -85,31 +88,42 @@ struct ShotCase {
     const char* file;
     const char* picture;
     std::vector<Placed> written;
+    bool in_panel = true;  // the program's words replace the panel's rows
 };
+
+const std::vector<Placed> SEVERE = {{16, 13, "Very Uncomfortable"},
+                                    {17, 15, "A/C is Recommended"},
+                                    {18, 13, "Please select option"}};
 
 const ShotCase SHOTS[] = {
     {"title.svg", "screen01.pix", {}},
+    {"title-again.svg", "screen01.pix", {{20, 65, "Press a key"}, {21, 65, "to continue"}}, false},
     {"menu.svg", "screen02.pix", {{17, 13, "Please select option"}}},
-    {"range.svg",
-     "screen02.pix",
-     {{16, 13, "Out of range."}, {17, 15, "Must be 70 to 140."}, {18, 16, "(Press a key)"}}},
-    {"answer-minor.svg",
-     "screen02.pix",
-     {{16, 13, "You can expect..."},
-      {17, 15, "Minor discomfort."},
-      {18, 13, "Please select option"}}},
-    {"answer-moderate.svg",
-     "screen02.pix",
-     {{16, 13, "You can expect..."},
-      {17, 14, "Moderate discomfort."},
-      {18, 13, "Please select option"}}},
-    {"answer-severe.svg",
-     "screen02.pix",
-     {{16, 13, "Very Uncomfortable"},
-      {17, 15, "A/C is Recommended"},
-      {18, 13, "Please select option"}}},
     {"information.svg", "screen04.pix", {}},
+    {"farewell.svg", "screen03.pix", {}},
 };
+
+// The panel's part of the menu with each answer and with the range message, in that order.
+const std::vector<Placed> ANSWER_TILES[] = {
+    {{16, 13, "You can expect..."},
+     {17, 15, "Minor discomfort."},
+     {18, 13, "Please select option"}},
+    {{16, 13, "You can expect..."},
+     {17, 14, "Moderate discomfort."},
+     {18, 13, "Please select option"}},
+    SEVERE,
+    {{16, 13, "Out of range."}, {17, 15, "Must be 70 to 140."}, {18, 16, "(Press a key)"}},
+};
+
+// The parts of an SVG between each `open` and the `close` after it.
+std::vector<std::string> parts(const std::string& svg, const std::string& open,
+                               const std::string& close) {
+    std::vector<std::string> found;
+    for (std::size_t at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
+        found.push_back(svg.substr(at, svg.find(close, at) - at));
+    }
+    return found;
+}
 
 std::string text_of_row(const Cells& cells, int row) {
     std::string text;
@@ -134,12 +148,32 @@ TEST(Screenshots, EachHoldsItsWholeScreenAndTheSessionPlaysInOrder) {
         const std::vector<DrawnCell> cells = drawn_cells(read_file((folder / c.file).string()));
         const Cells drawn(cells.begin(), cells.end());
         EXPECT_EQ(drawn.size(), cells.size()) << "a cell drawn twice";
-        const auto expected = expected_text(c.picture, c.written);
+        const auto expected = expected_text(c.picture, c.written, c.in_panel);
         ASSERT_FALSE(expected.empty());
         // Row by row, so a screen cut short shows which rows are missing.
         for (int row = 1; row <= TerminalScreen::ROWS; ++row) {
             EXPECT_EQ(text_of_row(drawn, row), text_of_row(expected, row)) << "row " << row;
         }
+        EXPECT_EQ(drawn, expected);
+    }
+
+    // Each tile of the answers holds the whole of the panel's part of its screen, and only that.
+    const std::vector<std::string> tiles =
+        parts(read_file((folder / "answers.svg").string()), "<svg class=\"tile\"", "</svg>");
+    ASSERT_EQ(tiles.size(), std::size(ANSWER_TILES));
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        SCOPED_TRACE("answers.svg, tile " + std::to_string(i + 1));
+        const std::vector<DrawnCell> cells = drawn_cells(tiles[i]);
+        const Cells drawn(cells.begin(), cells.end());
+        Cells expected;
+        for (const auto& [at, text] : expected_text("screen02.pix", ANSWER_TILES[i], true)) {
+            if (at.first >= ANSWERS_AREA.first_row && at.first <= ANSWERS_AREA.last_row &&
+                at.second >= ANSWERS_AREA.first_column && at.second <= ANSWERS_AREA.last_column) {
+                expected[at] = text;
+            }
+        }
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(drawn.size(), cells.size()) << "a cell drawn twice";
         EXPECT_EQ(drawn, expected);
     }
 
@@ -152,7 +186,7 @@ TEST(Screenshots, EachHoldsItsWholeScreenAndTheSessionPlaysInOrder) {
                          DrawnCell{{row, column}, text}) != frames_drawn.end();
     };
     for (const char* picture : {"screen01.pix", "screen02.pix", "screen04.pix", "screen03.pix"}) {
-        const Cells cells = expected_text(picture, {});
+        const Cells cells = expected_text(picture, {}, false);
         const int last_row = std::prev(cells.end())->first.first;
         for (const auto& [at, text] : cells) {
             if (at.first == last_row) {
@@ -179,6 +213,26 @@ TEST(Screenshots, EachHoldsItsWholeScreenAndTheSessionPlaysInOrder) {
         ++frames;
     }
     EXPECT_GT(frames, 10);
+
+    // The keys, in the title bar, in the order they were pressed.
+    std::size_t after = 0;
+    for (const char* keys : {"E", "97 \xe2\x8f\x8e", "88 \xe2\x8f\x8e", "B", "Space", "Q"}) {
+        const std::size_t at = session.find(std::string(">") + keys + "</tspan>", after);
+        EXPECT_NE(at, std::string::npos) << keys << " not shown, or not in order";
+        after = at == std::string::npos ? after : at;
+    }
+
+    // Where nothing animates, the topmost layer shows: a whole screen, the menu with an answer.
+    const std::vector<std::string> still = parts(session, "<g class=\"s\">", "</g>");
+    ASSERT_EQ(still.size(), 1u);
+    EXPECT_GT(session.find("<g class=\"s\">"), session.rfind("<g class=\"f"));
+    const std::vector<DrawnCell> still_cells = drawn_cells(still[0]);
+    const Cells still_drawn(still_cells.begin(), still_cells.end());
+    const Cells still_expected = expected_text("screen02.pix", SEVERE, true);
+    for (int row = 1; row <= TerminalScreen::ROWS; ++row) {
+        EXPECT_EQ(text_of_row(still_drawn, row), text_of_row(still_expected, row))
+            << "the still's row " << row;
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -19,7 +19,6 @@ static_assert(GRID_X == MARGIN + PADDING && GRID_Y == MARGIN + TITLE_BAR + PADDI
 constexpr int WIDTH = GRID_WIDTH + 2 * (MARGIN + PADDING);
 constexpr int HEIGHT = GRID_HEIGHT + TITLE_BAR + 2 * (MARGIN + PADDING);
 constexpr int BASELINE = TEXT_BASELINE;
-constexpr unsigned TERMINAL_BACKGROUND = 0x000000;
 
 // Line geometry within a cell: light and heavy strokes, and the two strokes of a double line
 // on either side of the middle.
@@ -236,9 +235,28 @@ struct Style {
     bool operator==(const Style&) const = default;
 };
 
-Style style_of(const TerminalScreen::Cell& cell) {
-    return cell.reverse ? Style{cell.background_rgb, cell.foreground_rgb, cell.bold}
-                        : Style{cell.foreground_rgb, cell.background_rgb, cell.bold};
+// A colour as the palette gives it; one of the 256 beyond the sixteen, or one given as red,
+// green and blue, as the emulator resolved it.
+unsigned colour_of(const Palette& palette, int index, unsigned rgb, bool foreground, bool bold) {
+    if (index == -1) {
+        return foreground ? palette.foreground : palette.background;
+    }
+    if (index < 0 || index > 15) {
+        return rgb;
+    }
+    if (foreground && bold && palette.bold_is_bright && index < 8) {
+        index += 8;
+    }
+    return palette.colours[index];
+}
+
+Style style_of(const TerminalScreen::Cell& cell, const Palette& palette) {
+    const unsigned foreground =
+        colour_of(palette, cell.foreground, cell.foreground_rgb, true, cell.bold);
+    const unsigned background =
+        colour_of(palette, cell.background, cell.background_rgb, false, false);
+    return cell.reverse ? Style{background, foreground, cell.bold}
+                        : Style{foreground, background, cell.bold};
 }
 
 const TerminalScreen::Cell& at(const ScreenGrid& grid, int row, int column) {
@@ -259,15 +277,17 @@ bool same_row(const ScreenGrid& a, const ScreenGrid& b, int row) {
     return true;
 }
 
-// One row of the grid: its backgrounds, then its lines and blocks as shapes, then its text.
-void write_row(std::ostream& svg, const ScreenGrid& grid, int row) {
+// Columns first..last of one row of the grid: their backgrounds, then their lines and blocks as
+// shapes, then their text.
+void write_row(std::ostream& svg, const ScreenGrid& grid, int row, const Palette& palette,
+               int first = 1, int last = TerminalScreen::COLUMNS) {
+    const auto style = [&](int column) { return style_of(at(grid, row, column), palette); };
     const int y = GRID_Y + (row - 1) * CELL_HEIGHT;
-    int column = 1;
-    while (column <= TerminalScreen::COLUMNS) {
-        const unsigned background = style_of(at(grid, row, column)).background;
+    int column = first;
+    while (column <= last) {
+        const unsigned background = style(column).background;
         int end = column;
-        while (end < TerminalScreen::COLUMNS &&
-               style_of(at(grid, row, end + 1)).background == background) {
+        while (end < last && style(end + 1).background == background) {
             ++end;
         }
         svg << "<rect x=\"" << GRID_X + (column - 1) * CELL_WIDTH << "\" y=\"" << y << "\" width=\""
@@ -278,7 +298,7 @@ void write_row(std::ostream& svg, const ScreenGrid& grid, int row) {
     // Shapes of one colour and opacity share a path.
     std::map<std::pair<unsigned, int>, std::string> paths;
     std::vector<bool> is_shape(TerminalScreen::COLUMNS + 1, false);
-    for (int c = 1; c <= TerminalScreen::COLUMNS; ++c) {
+    for (int c = first; c <= last; ++c) {
         const TerminalScreen::Cell& cell = at(grid, row, c);
         const std::vector<CellRect> shapes = cell_shapes(cell.text);
         is_shape[static_cast<std::size_t>(c)] = !shapes.empty();
@@ -286,7 +306,7 @@ void write_row(std::ostream& svg, const ScreenGrid& grid, int row) {
             std::ostringstream d;
             d << 'M' << GRID_X + (c - 1) * CELL_WIDTH + r.x << ' ' << y + r.y << 'h' << r.width
               << 'v' << r.height << 'h' << -r.width << 'z';
-            paths[{style_of(cell).foreground, r.opacity_percent}] += d.str();
+            paths[{style(c).foreground, r.opacity_percent}] += d.str();
         }
     }
     for (const auto& [key, d] : paths) {
@@ -299,8 +319,8 @@ void write_row(std::ostream& svg, const ScreenGrid& grid, int row) {
     // Text word by word, each character placed on its own column. A renderer that takes only
     // a text's first position still puts every word where it belongs, and at this size the
     // usual monospaced fonts advance by almost exactly one cell.
-    column = 1;
-    while (column <= TerminalScreen::COLUMNS) {
+    column = first;
+    while (column <= last) {
         const auto blank = [&](int c) {
             const TerminalScreen::Cell& cell = at(grid, row, c);
             return is_shape[static_cast<std::size_t>(c)] || cell.text.empty() || cell.text == " ";
@@ -309,10 +329,9 @@ void write_row(std::ostream& svg, const ScreenGrid& grid, int row) {
             ++column;
             continue;
         }
-        const Style style = style_of(at(grid, row, column));
+        const Style word = style(column);
         int end = column;
-        while (end < TerminalScreen::COLUMNS && !blank(end + 1) &&
-               style_of(at(grid, row, end + 1)) == style) {
+        while (end < last && !blank(end + 1) && style(end + 1) == word) {
             ++end;
         }
         std::string text;
@@ -321,20 +340,41 @@ void write_row(std::ostream& svg, const ScreenGrid& grid, int row) {
             text += escaped(at(grid, row, c).text);
             positions << (c == column ? "" : " ") << GRID_X + (c - 1) * CELL_WIDTH;
         }
-        svg << "<text" << (style.bold ? " class=\"b\"" : "") << " x=\"" << positions.str()
-            << "\" y=\"" << y + BASELINE << "\" fill=\"" << hex(style.foreground) << "\">" << text
+        svg << "<text" << (word.bold ? " class=\"b\"" : "") << " x=\"" << positions.str()
+            << "\" y=\"" << y + BASELINE << "\" fill=\"" << hex(word.foreground) << "\">" << text
             << "</text>";
         column = end + 1;
     }
     svg << '\n';
 }
 
-void write_window(std::ostream& svg, const std::string& extra_style) {
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << WIDTH << "\" height=\"" << HEIGHT
-        << "\" viewBox=\"0 0 " << WIDTH << ' ' << HEIGHT << "\">\n"
+// The picture's start: its size and the styles of the cells' text and of the captions.
+void write_start(std::ostream& svg, int width, int height, const std::string& extra_style) {
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
         << "<style>text{font-family:'DejaVu Sans Mono',Menlo,Consolas,monospace;font-size:16.6px}"
            ".b{font-weight:bold}rect,path{shape-rendering:crispEdges}"
+           ".c{font-family:'DejaVu Sans',Helvetica,Arial,sans-serif;font-size:13px;fill:#b8b8b8}"
         << extra_style << "</style>\n";
+}
+
+// Where the keys just pressed are shown in the title bar, right-aligned.
+constexpr int KEYS_RIGHT = WIDTH - MARGIN - 14;
+constexpr int KEYS_WIDTH = 220;
+
+// The keys in the title bar, over whatever keys were shown there before.
+void write_keys(std::ostream& svg, const std::string& keys) {
+    svg << "<rect x=\"" << KEYS_RIGHT - KEYS_WIDTH << "\" y=\"" << MARGIN + 4 << "\" width=\""
+        << KEYS_WIDTH + 6 << "\" height=\"" << TITLE_BAR - 8 << "\" fill=\"#2d2d2d\"/>";
+    if (!keys.empty()) {
+        svg << "<text class=\"c\" x=\"" << KEYS_RIGHT << "\" y=\"" << MARGIN + TITLE_BAR / 2 + 5
+            << "\" text-anchor=\"end\">pressed: <tspan class=\"k\">" << keys << "</tspan></text>";
+    }
+    svg << '\n';
+}
+
+void write_window(std::ostream& svg, const Palette& palette, const std::string& extra_style) {
+    write_start(svg, WIDTH, HEIGHT, extra_style);
     const int window_width = WIDTH - 2 * MARGIN;
     const int window_height = HEIGHT - 2 * MARGIN;
     svg << "<rect x=\"" << MARGIN << "\" y=\"" << MARGIN + 3 << "\" width=\"" << window_width
@@ -345,23 +385,48 @@ void write_window(std::ostream& svg, const std::string& extra_style) {
         << " style=\"shape-rendering:auto\"/>\n"
         << "<rect x=\"" << MARGIN << "\" y=\"" << MARGIN + TITLE_BAR << "\" width=\""
         << window_width << "\" height=\"" << window_height - TITLE_BAR - 8 << "\" fill=\""
-        << hex(TERMINAL_BACKGROUND) << "\"/>\n"
+        << hex(palette.background) << "\"/>\n"
         << "<rect x=\"" << MARGIN << "\" y=\"" << MARGIN + window_height - 16 << "\" width=\""
-        << window_width << "\" height=\"16\" rx=\"8\" fill=\"" << hex(TERMINAL_BACKGROUND)
+        << window_width << "\" height=\"16\" rx=\"8\" fill=\"" << hex(palette.background)
         << "\" style=\"shape-rendering:auto\"/>\n";
     const char* dots[] = {"#ff5f57", "#febc2e", "#28c840"};
     for (int i = 0; i < 3; ++i) {
         svg << "<circle cx=\"" << MARGIN + 18 + 20 * i << "\" cy=\"" << MARGIN + TITLE_BAR / 2
             << "\" r=\"6\" fill=\"" << dots[i] << "\"/>";
     }
-    svg << "<text x=\"" << WIDTH / 2 << "\" y=\"" << MARGIN + TITLE_BAR / 2 + 5
-        << "\" text-anchor=\"middle\" fill=\"#b8b8b8\" style=\"font-family:"
-           "'DejaVu Sans',Helvetica,Arial,sans-serif;font-size:13px\">"
-           "comfort-advisor \xe2\x80\x94 80\xc3\x97"
+    svg << "<text class=\"c\" x=\"" << WIDTH / 2 << "\" y=\"" << MARGIN + TITLE_BAR / 2 + 5
+        << "\" text-anchor=\"middle\">comfort-advisor \xe2\x80\x94 80\xc3\x97"
            "24</text>\n";
 }
 
 }  // namespace
+
+const Palette XTERM_PALETTE = {
+    "xterm",
+    {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd, 0x00cdcd, 0xe5e5e5, 0x7f7f7f,
+     0xff0000, 0x00ff00, 0xffff00, 0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff},
+    0xe5e5e5,
+    0x000000,
+    true,
+};
+
+const Palette GNOME_PALETTE = {
+    "gnome",
+    {0x171421, 0xc01c28, 0x26a269, 0xa2734c, 0x12488b, 0xa347ba, 0x2aa1b3, 0xd0cfcc, 0x5e5c64,
+     0xf66151, 0x33d17a, 0xe9ad0c, 0x2a7bde, 0xc061cb, 0x33c7de, 0xffffff},
+    0xd0cfcc,
+    0x171421,
+    false,
+};
+
+const Palette* palette_named(std::string_view name) {
+    for (const Palette* palette : {&XTERM_PALETTE, &GNOME_PALETTE}) {
+        if (name == palette->name) {
+            return palette;
+        }
+    }
+    return nullptr;
+}
 
 std::vector<CellRect> cell_shapes(std::string_view character) {
     const char32_t code = single_code_point(character);
@@ -400,35 +465,42 @@ ScreenGrid grid_of(const TerminalScreen& screen) {
     return grid;
 }
 
-std::string svg_of(const ScreenGrid& grid) {
+std::string svg_of(const ScreenGrid& grid, const Palette& palette) {
     std::ostringstream svg;
-    write_window(svg, "");
+    write_window(svg, palette, "");
     for (int row = 1; row <= TerminalScreen::ROWS; ++row) {
-        write_row(svg, grid, row);
+        write_row(svg, grid, row, palette);
     }
     svg << "</svg>\n";
     return svg.str();
 }
 
-std::string animated_svg_of(const std::vector<Frame>& frames, double total_seconds) {
+std::string animated_svg_of(const std::vector<Frame>& frames, double total_seconds,
+                            const ScreenGrid& still, const Palette& palette) {
     // Every frame after the first is a layer drawn over the ones before it, holding only the rows
-    // that changed; it turns visible at its moment and stays so until the loop starts again.
-    // Each row is drawn whole and opaque, so the topmost visible layer of a row is what shows.
+    // (and the keys) that changed; it turns visible at its moment and stays so until the loop
+    // starts again. Each row is drawn whole and opaque, so the topmost visible layer of a row is
+    // what shows. The still is the topmost layer of all, hidden by an animation of its own: a
+    // viewer that runs none shows it, whether it hides the frames by their style or not.
     std::ostringstream style;
     char number[32];
     std::snprintf(number, sizeof number, "%.3f", total_seconds);
-    style << ".f{visibility:hidden;animation:" << number << "s steps(1,end) infinite}";
+    style << ".k{font-weight:bold;fill:#ffffff}"
+          << ".f{visibility:hidden;animation:" << number << "s steps(1,end) infinite}"
+          << ".s{animation:hide " << number
+          << "s infinite}@keyframes hide{0%,100%{visibility:hidden}}";
     std::ostringstream layers;
-    const ScreenGrid* previous = nullptr;
+    const Frame* previous = nullptr;
     int layer = 0;
     for (const Frame& frame : frames) {
         std::vector<int> rows;
         for (int row = 1; row <= TerminalScreen::ROWS; ++row) {
-            if (previous == nullptr || !same_row(*previous, frame.grid, row)) {
+            if (previous == nullptr || !same_row(previous->grid, frame.grid, row)) {
                 rows.push_back(row);
             }
         }
-        if (rows.empty()) {
+        const bool new_keys = previous != nullptr && previous->keys != frame.keys;
+        if (rows.empty() && !new_keys) {
             continue;
         }
         if (previous == nullptr) {
@@ -441,14 +513,58 @@ std::string animated_svg_of(const std::vector<Frame>& frames, double total_secon
                   << "%{visibility:visible}}.f" << layer << "{animation-name:k" << layer << '}';
             layers << "<g class=\"f f" << layer << "\">\n";
         }
+        if (new_keys) {
+            write_keys(layers, frame.keys);
+        }
         for (const int row : rows) {
-            write_row(layers, frame.grid, row);
+            write_row(layers, frame.grid, row, palette);
         }
         layers << "</g>\n";
-        previous = &frame.grid;
+        previous = &frame;
     }
+    layers << "<g class=\"s\">\n";
+    write_keys(layers, "");
+    for (int row = 1; row <= TerminalScreen::ROWS; ++row) {
+        write_row(layers, still, row, palette);
+    }
+    layers << "</g>\n";
     std::ostringstream svg;
-    write_window(svg, style.str());
+    write_window(svg, palette, style.str());
     svg << layers.str() << "</svg>\n";
+    return svg.str();
+}
+
+std::string montage_svg_of(const std::vector<Tile>& tiles, ScreenArea area, int per_row,
+                           const Palette& palette) {
+    constexpr int GAP = 16;
+    constexpr int CAPTION = 24;
+    const int tile_width = (area.last_column - area.first_column + 1) * CELL_WIDTH;
+    const int tile_height = (area.last_row - area.first_row + 1) * CELL_HEIGHT;
+    const int count = static_cast<int>(tiles.size());
+    const int rows = (count + per_row - 1) / per_row;
+    const int width = per_row * (tile_width + GAP) + GAP;
+    const int height = rows * (tile_height + CAPTION + GAP) + GAP;
+    std::ostringstream svg;
+    write_start(svg, width, height, "");
+    svg << "<rect width=\"" << width << "\" height=\"" << height << "\" rx=\"8\" fill=\"#2d2d2d\""
+        << " style=\"shape-rendering:auto\"/>\n";
+    for (int i = 0; i < count; ++i) {
+        const int x = GAP + (i % per_row) * (tile_width + GAP);
+        const int y = GAP + (i / per_row) * (tile_height + CAPTION + GAP);
+        const Tile& tile = tiles[static_cast<std::size_t>(i)];
+        // The tile's view box is its part of the whole screen's coordinates.
+        svg << "<svg class=\"tile\" x=\"" << x << "\" y=\"" << y << "\" width=\"" << tile_width
+            << "\" height=\"" << tile_height << "\" viewBox=\""
+            << GRID_X + (area.first_column - 1) * CELL_WIDTH << ' '
+            << GRID_Y + (area.first_row - 1) * CELL_HEIGHT << ' ' << tile_width << ' '
+            << tile_height << "\">\n";
+        for (int row = area.first_row; row <= area.last_row; ++row) {
+            write_row(svg, tile.grid, row, palette, area.first_column, area.last_column);
+        }
+        svg << "</svg>\n<text class=\"c\" x=\"" << x + tile_width / 2 << "\" y=\""
+            << y + tile_height + CAPTION - 7 << "\" text-anchor=\"middle\">" << tile.caption
+            << "</text>\n";
+    }
+    svg << "</svg>\n";
     return svg.str();
 }

@@ -33,14 +33,51 @@ std::vector<CellRect> cell_shapes(std::string_view character);
 using ScreenGrid = std::vector<TerminalScreen::Cell>;
 ScreenGrid grid_of(const TerminalScreen& screen);
 
-// The screen as an SVG picture of a terminal window: every cell in its colours, bold where bold.
-std::string svg_of(const ScreenGrid& grid);
+// A terminal's sixteen colours and its default ones, and whether it draws bold text in the
+// first eight colours with the bright eight, as xterm does; many terminals keep the colour.
+struct Palette {
+    const char* name;
+    unsigned colours[16];
+    unsigned foreground;
+    unsigned background;
+    bool bold_is_bright;
+};
+extern const Palette XTERM_PALETTE;
+extern const Palette GNOME_PALETTE;  // GNOME Terminal's default: bold keeps its colour
+// The palette of that name, or nullptr.
+const Palette* palette_named(std::string_view name);
 
-// The screen at a moment of a session, `seconds` after its start.
+// The screen as an SVG picture of a terminal window: every cell in its colours, bold where bold.
+std::string svg_of(const ScreenGrid& grid, const Palette& palette = XTERM_PALETTE);
+
+// The screen at a moment of a session, `seconds` after its start, and the keys just pressed.
 struct Frame {
     double seconds;
     ScreenGrid grid;
+    std::string keys;
 };
 // A session as one animated SVG that plays by CSS alone: each frame shows from its moment on,
-// the whole lasts `total_seconds`, then it starts again.
-std::string animated_svg_of(const std::vector<Frame>& frames, double total_seconds);
+// with its keys in the window's title bar, the whole lasts `total_seconds`, then it starts
+// again. A viewer that runs no animation shows `still` instead.
+std::string animated_svg_of(const std::vector<Frame>& frames, double total_seconds,
+                            const ScreenGrid& still, const Palette& palette = XTERM_PALETTE);
+
+// Rows and columns of the screen, from 1, both ends included.
+struct ScreenArea {
+    int first_row;
+    int last_row;
+    int first_column;
+    int last_column;
+};
+// The menu's message panel and its shadow, with a cell of the menu around them.
+inline constexpr ScreenArea ANSWERS_AREA{14, 21, 10, 37};
+
+// One part of a screen with its caption.
+struct Tile {
+    ScreenGrid grid;
+    std::string caption;
+};
+// The same part of several screens side by side, `per_row` of them a row, each cut out of its
+// screen as an SVG of its own (class "tile") whose cells keep their places on the whole screen.
+std::string montage_svg_of(const std::vector<Tile>& tiles, ScreenArea area, int per_row,
+                           const Palette& palette = XTERM_PALETTE);

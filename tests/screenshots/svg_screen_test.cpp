@@ -1,11 +1,14 @@
 // Box-drawing and block characters drawn as shapes: lines reach exactly the edges they join at,
-// neighbours meet edge to edge, corners close, and blocks fill their part of the cell.
+// neighbours meet edge to edge, corners close, and blocks fill their part of the cell. Colours
+// come from the palette, bold brightening them only where the terminal does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "svg_screen.h"
+#include "terminal_screen.h"
 
 namespace {
 
@@ -165,6 +168,36 @@ TEST(CellShapes, BlocksFillTheirPartOfTheCellAndOtherCharactersAreText) {
     for (const char* text : {"A", " ", "", "°", "é", "╱", "\xe2\x94"}) {
         EXPECT_TRUE(cell_shapes(text).empty()) << text;
     }
+}
+
+TEST(Palettes, BoldBrightensTheFirstEightColoursOnlyWhereTheTerminalDoes) {
+    TerminalScreen screen;
+    // Bold yellow, bright yellow, bold bright white, bold black on cyan, each on blue.
+    screen.feed("\x1b[1;33;44mA\x1b[0;93;44mB\x1b[0;1;97;44mC\x1b[0;1;30;46mD\x1b[0mE");
+    struct Case {
+        const Palette& palette;
+        std::vector<unsigned> fills;  // A to E
+        unsigned blue;
+    };
+    const Case cases[] = {
+        {XTERM_PALETTE, {0xffff00, 0xffff00, 0xffffff, 0x7f7f7f, 0xe5e5e5}, 0x0000ee},
+        {GNOME_PALETTE, {0xa2734c, 0xe9ad0c, 0xffffff, 0x171421, 0xd0cfcc}, 0x12488b},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.palette.name);
+        const std::string svg = svg_of(grid_of(screen), c.palette);
+        for (std::size_t i = 0; i < c.fills.size(); ++i) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "fill=\"#%06x\">%c</text>", c.fills[i],
+                          static_cast<char>('A' + i));
+            EXPECT_NE(svg.find(expected), std::string::npos) << expected;
+        }
+        char blue[32];
+        std::snprintf(blue, sizeof blue, "fill=\"#%06x\"", c.blue);
+        EXPECT_NE(svg.find(blue), std::string::npos) << "no background in the palette's blue";
+    }
+    EXPECT_EQ(palette_named("gnome"), &GNOME_PALETTE);
+    EXPECT_EQ(palette_named("vga"), nullptr);
 }
 
 }  // namespace
