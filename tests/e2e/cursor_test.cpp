@@ -37,13 +37,14 @@ TEST(Cursor, HiddenWhereAnyKeyIsAwaitedShownWhereTheUserTypes) {
     PtySession& menu = *d.session;
     ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
     EXPECT_TRUE(cursor_is(menu.screen(), false)) << "on the information screen";
-    ASSERT_TRUE(d.answer("i", menu_bytes() + painted(TITLE) + PANEL_COLOURS + PRESS_KEY));
+    ASSERT_TRUE(d.answer("x", menu_bytes()));
+    ASSERT_TRUE(d.answer("i", painted(TITLE) + PANEL_COLOURS + PRESS_KEY));
     EXPECT_TRUE(cursor_is(menu.screen(), false)) << "on the title after I";
     ASSERT_TRUE(d.answer("x", menu_bytes()));
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
     EXPECT_TRUE(cursor_is(menu.screen(), true)) << "in the entry field";
-    ASSERT_TRUE(d.answer("75\r", "75\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
-    ASSERT_TRUE(d.answer("50\r", "50\r\n" + CLEAR_PANEL + "\a" + MODERATE));
+    ASSERT_TRUE(d.answer("85\r", "85\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+    ASSERT_TRUE(d.answer("45\r", "45\r\n" + CLEAR_PANEL + "\a" + MODERATE));
     const std::string before = menu.raw();
     menu.send("q");
     ASSERT_TRUE(menu.wait_until([&] { return menu.raw() == before + painted(FAREWELL); }));
