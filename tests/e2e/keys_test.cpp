@@ -147,17 +147,11 @@ TEST(Keys, LoneEscTakesUnderATenthOfASecondAndAWholeSequenceNoWaitAtAll) {
         return best;
     };
     const milliseconds plain = fastest(" ");
-    const milliseconds lone_esc = fastest("\x1b");
-    const milliseconds down = fastest("\x1b[B");
-    const milliseconds f2 = fastest("\x1bOQ");
-    const milliseconds alt_b = fastest(
-        "\x1b"
-        "b");
     constexpr milliseconds SCHEDULING{15};
-    EXPECT_LT(lone_esc, plain + milliseconds(100) + SCHEDULING);
+    EXPECT_LT(fastest("\x1b"), plain + milliseconds(100) + SCHEDULING);
     // A key all of whose bytes are in is taken at once: no part of the Esc's wait.
-    for (const milliseconds whole : {down, f2, alt_b}) {
-        EXPECT_LT(whole, plain + milliseconds(40));
+    for (const char* whole : {"\x1b[B", "\x1bOQ", "\x1b[15~", "\x1b[M Q(", "\x1b\x1b[A"}) {
+        EXPECT_LT(fastest(whole), plain + milliseconds(40)) << ::testing::PrintToString(whole);
     }
 }
 
