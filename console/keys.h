@@ -17,8 +17,9 @@ inline constexpr int KEY_INTERRUPTED = 257;
 
 int next_key();
 
-// Waits for one key as next_key does, but gives a signal back to the caller (KEY_INTERRUPTED)
-// instead of waiting on, and never paints the screen again itself.
+// Waits for one key as next_key does, but a signal that comes while it waits for the key's first
+// byte ends the wait with KEY_INTERRUPTED, for the caller to see to; it never paints the screen
+// again itself.
 int key_or_interruption();
 
 // Waits for one key, without echo and without Enter, and returns its code (0 to 255).

@@ -69,6 +69,7 @@ const SequenceKey SEQUENCE_KEYS[] = {
     {"click at column 49", {{"\x1b[M Q("}}},
     {"click at column 37", {{"\x1b[M E("}}},
     {"mouse report of raw bytes", {{"\x1b[M\x7f\x1b\x9b"}}},
+    {"click at column 49, reported in parameters", {{"\x1b[<0;49;8M"}}},
     // The same keys over a slow link.
     {"Down split after ESC", {{"\x1b", AFTER_ESC}, {"[B"}}},
     {"Down split after ESC [", {{"\x1b[", SLOW}, {"B"}}},
