@@ -21,9 +21,9 @@ constexpr int ESCAPE_MILLISECONDS = 75;
 
 // Once ESC [ or ESC O is in, the key is surely a sequence and only its rest is awaited, so the
 // wait can be long: only a sequence that never ends (Alt with [ or O) pays it in full. A slow
-// link holds bytes apart by 150 ms and more, and ssh sends a lost packet again only after at
-// least 200 ms; 500 ms covers both. The wait is for each byte, not for the whole sequence:
-// each byte can come in a packet of its own with a delay of its own, and a whole-sequence
+// link holds bytes apart by 150 ms and more, and a packet lost on an ssh link is sent again
+// only after at least 200 ms; 500 ms covers both. The wait is for each byte, not for the whole
+// sequence: each byte can come in a packet of its own with a delay of its own, and a whole-sequence
 // deadline would cut the longest keys (six bytes: a mouse report, Ctrl with a cursor key)
 // short on the very links that need the wait.
 constexpr int REST_MILLISECONDS = 500;
