@@ -13,15 +13,28 @@ constexpr int NO_BYTE = -1;
 constexpr int INTERRUPTED = -2;
 constexpr int FOREVER = WAIT_FOREVER;
 
-// A terminal sends a key's whole sequence at once; a byte that has not come this soon after
-// an ESC belongs to the next key. Short enough that a lone Esc feels immediate.
-constexpr int SEQUENCE_MILLISECONDS = 25;
+// How long after an ESC its next byte may come and still be part of the same key. A terminal
+// sends a whole key at once, but a link on the way (ssh, a serial line) can hold its bytes apart
+// by some tens of milliseconds. 75 ms is over twice such a gap, and a lone Esc still takes
+// effect within a tenth of a second, so it feels immediate.
+constexpr int ESCAPE_MILLISECONDS = 75;
 
-// The byte that ended a sequence it did not belong to: it is the next key.
+// Once ESC [ or ESC O is in, the key is surely a sequence and only its rest is awaited, so the
+// wait can be long: only a sequence that never ends (Alt with [ or O) pays it in full. A slow
+// link holds bytes apart by 150 ms and more, and a packet lost on an ssh link is sent again
+// only after at least 200 ms; 500 ms covers both. The wait is for each byte, not for the whole
+// sequence: each byte can come in a packet of its own with a delay of its own, and a whole-sequence
+// deadline would cut the longest keys (six bytes: a mouse report, Ctrl with a cursor key)
+// short on the very links that need the wait.
+constexpr int REST_MILLISECONDS = 500;
+
+// A byte read but not yet taken as a key: the one that broke a sequence, or an ESC that began
+// a new key inside one.
 int held_byte = NO_BYTE;
 
 // One byte per read, so whatever follows stays queued for the next key or line. Waits up to
-// `milliseconds` (or for ever) for it; a signal cuts only the endless wait short.
+// `milliseconds` (or for ever) for it; a signal cuts only the endless wait short, and a timed
+// wait begins again after it.
 int input_byte(int milliseconds) {
     bool wait_first = milliseconds != FOREVER;
     for (;;) {
@@ -48,8 +61,8 @@ int input_byte(int milliseconds) {
             }
             continue;
         }
-        // A keyboard left non-blocking by another program is waited on in poll, not taken for
-        // the end of input.
+        // A keyboard left non-blocking by another program is waited on, not taken for the end
+        // of input.
         wait_first = count < 0 && errno == EAGAIN;
         if (!wait_first) {
             end_program();  // end of input or a dead keyboard: nothing more will come
@@ -57,47 +70,80 @@ int input_byte(int milliseconds) {
     }
 }
 
+// The next byte of a sequence. An ESC is no part of it: it begins the next key, and is held
+// for that.
+int sequence_byte(int milliseconds) {
+    const int byte = input_byte(milliseconds);
+    if (byte == KEY_ESCAPE) {
+        held_byte = byte;
+        return NO_BYTE;
+    }
+    return byte;
+}
+
 constexpr bool in_range(int byte, int first, int last) {
     return byte >= first && byte <= last;
 }
 
-// The rest of a key that began with ESC.
-void skip_sequence() {
-    int byte = input_byte(SEQUENCE_MILLISECONDS);
-    while (byte == KEY_ESCAPE) {  // Alt with a key that itself sends a sequence
-        byte = input_byte(SEQUENCE_MILLISECONDS);
-    }
-    switch (byte) {
-        case NO_BYTE:  // a lone Esc
-            return;
-        case 'O':  // SS3: one more byte (F1 to F4, keypad)
-            input_byte(SEQUENCE_MILLISECONDS);
-            return;
-        case '[':
-            break;
-        default:  // Alt with a key
-            return;
-    }
-    byte = input_byte(SEQUENCE_MILLISECONDS);
-    if (byte == '[') {  // the Linux console's F1 to F5
-        input_byte(SEQUENCE_MILLISECONDS);
-        return;
-    }
-    // CSI: parameter and intermediate bytes, then one final byte.
+// CSI: parameter and intermediate bytes, then one final byte. Any other byte breaks it and is
+// the next key.
+void skip_control_sequence(int byte) {
     while (in_range(byte, 0x20, 0x3F)) {
-        byte = input_byte(SEQUENCE_MILLISECONDS);
+        byte = sequence_byte(REST_MILLISECONDS);
     }
     if (byte != NO_BYTE && !in_range(byte, 0x40, 0x7E)) {
         held_byte = byte;
     }
 }
 
+// What follows ESC [.
+void skip_bracketed() {
+    const int byte = sequence_byte(REST_MILLISECONDS);
+    switch (byte) {
+        case '[':  // the Linux console's F1 to F5: one more byte
+            sequence_byte(REST_MILLISECONDS);
+            return;
+        case 'M':  // a mouse click, when another program left the reports on: three raw bytes
+            for (int raw = 0; raw < 3; ++raw) {
+                if (input_byte(REST_MILLISECONDS) == NO_BYTE) {
+                    return;
+                }
+            }
+            return;
+        default:
+            skip_control_sequence(byte);
+            return;
+    }
+}
+
+// The rest of a key that began with ESC.
+void skip_sequence() {
+    int byte = input_byte(ESCAPE_MILLISECONDS);
+    if (byte == KEY_ESCAPE) {  // Alt with a key that itself sends a sequence
+        byte = sequence_byte(ESCAPE_MILLISECONDS);
+    }
+    switch (byte) {
+        case 'O':  // SS3: one more byte (F1 to F4, keypad)
+            sequence_byte(REST_MILLISECONDS);
+            return;
+        case '[':
+            skip_bracketed();
+            return;
+        default:  // a lone Esc, or Alt with a key
+            return;
+    }
+}
+
 }  // namespace
 
 int key_or_interruption() {
-    const int byte = input_byte(FOREVER);
-    if (byte == INTERRUPTED) {
-        return KEY_INTERRUPTED;
+    int byte = held_byte;
+    held_byte = NO_BYTE;
+    if (byte == NO_BYTE) {
+        byte = input_byte(FOREVER);
+        if (byte == INTERRUPTED) {
+            return KEY_INTERRUPTED;
+        }
     }
     if (byte == KEY_ESCAPE) {
         skip_sequence();
@@ -107,9 +153,7 @@ int key_or_interruption() {
 
 int next_key() {
     if (held_byte != NO_BYTE) {
-        const int byte = held_byte;
-        held_byte = NO_BYTE;
-        return byte;
+        return key_or_interruption();  // the next key is already in: no repaint comes first
     }
     for (;;) {
         if (repaint_if_continued()) {

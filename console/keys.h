@@ -1,9 +1,9 @@
 #pragma once
 
 // One key: a byte as the keyboard sends it, or a key that sends a whole escape sequence
-// (a cursor or function key, Alt with a key) or a lone Esc, which all come back as ESC (27)
-// with none of their bytes left over. Ctrl-C comes back as 3, Ctrl-Z as 26. End of input ends
-// the program.
+// (a cursor or function key, Alt with a key, a mouse click) or a lone Esc, which all come back
+// as ESC (27) with none of their bytes left over. Ctrl-C comes back as 3, Ctrl-Z as 26. End of
+// input ends the program.
 
 inline constexpr int KEY_ESCAPE = 27;
 
@@ -11,12 +11,15 @@ inline constexpr int KEY_ESCAPE = 27;
 // program was stopped and continued.
 inline constexpr int KEY_SCREEN_REPAINTED = 256;
 
-int next_key();
-
-// Returned by key_or_interruption, instead of a key, when a signal came first.
+// Returned by key_or_interruption, instead of a key, when a signal came while it waited for the
+// key's first byte.
 inline constexpr int KEY_INTERRUPTED = 257;
 
-// Waits for one key as next_key does, but leaves any repaint to the caller.
+int next_key();
+
+// Waits for one key as next_key does, but a signal that comes while it waits for the key's first
+// byte ends the wait with KEY_INTERRUPTED, for the caller to see to; it never paints the screen
+// again itself.
 int key_or_interruption();
 
 // Waits for one key, without echo and without Enter, and returns its code (0 to 255).

@@ -1,58 +1,177 @@
-// Keys as keyboards send them: a cursor or function key, Alt with a key and a lone Esc are one
-// key each, wherever the program waits for one, and nothing of them is left over.
+// Keys as keyboards send them: a cursor or function key, Alt with a key, a mouse click and a
+// lone Esc are one key each, wherever the program waits for one, and nothing of them is left
+// over, even when a slow link delivers a key's bytes apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "advisor_run.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The gaps a slow link (ssh, a serial line) can make inside a key: after its first byte, and
+// after the bytes that can only begin a sequence (ESC [, ESC O) and between later ones.
+constexpr milliseconds AFTER_ESC{30};
+constexpr milliseconds SLOW{150};
+// Short enough to catch a reader that only takes what has already arrived.
+constexpr milliseconds BRIEF{5};
+
+// Part of a key as it arrives, and the pause before the next part.
+struct Piece {
+    std::string bytes;
+    milliseconds pause{0};
+};
+
 struct SequenceKey {
     const char* name;
-    const char* bytes;
+    std::vector<Piece> pieces;
 };
 
 void PrintTo(const SequenceKey& key, std::ostream* out) {
     *out << key.name;
 }
 
+// Dialogue::answer, for a key that arrives in pieces.
+::testing::AssertionResult answer(Dialogue& d, const SequenceKey& key, const std::string& bytes) {
+    for (std::size_t i = 0; i + 1 < key.pieces.size(); ++i) {
+        d.session->send(key.pieces[i].bytes);
+        std::this_thread::sleep_for(key.pieces[i].pause);
+    }
+    return d.answer(key.pieces.back().bytes, bytes);
+}
+
 const SequenceKey SEQUENCE_KEYS[] = {
-    {"Down", "\x1b[B"},
-    {"Left", "\x1b[D"},
-    {"F2", "\x1bOQ"},
-    {"F5", "\x1b[15~"},
-    {"Ctrl-Down", "\x1b[1;5B"},
-    {"console F1", "\x1b[[A"},
+    {"Down", {{"\x1b[B"}}},
+    {"Left", {{"\x1b[D"}}},
+    {"F2", {{"\x1bOQ"}}},
+    {"F5", {{"\x1b[15~"}}},
+    {"Ctrl-Down", {{"\x1b[1;5B"}}},
+    {"console F1", {{"\x1b[[A"}}},
     {"Alt-b",
-     "\x1b"
-     "b"},
-    {"Alt-Up", "\x1b\x1b[A"},
-    {"lone Esc", "\x1b"},
+     {{"\x1b"
+       "b"}}},
+    {"Alt-Up", {{"\x1b\x1b[A"}}},
+    {"Alt-Esc", {{"\x1b\x1b"}}},
+    {"lone Esc", {{"\x1b"}}},
+    // An ESC inside a sequence begins the next key; the one cut short is a key too.
+    {"Down after ESC [", {{"\x1b[\x1b[B"}}},
+    {"F2 after ESC O", {{"\x1bO\x1bOQ"}}},
+    {"Esc after Alt-Esc", {{"\x1b\x1b\x1b"}}},
+    // A mouse click, reported because an earlier program left the reports on: its three bytes
+    // (button, column and row, each 32 more) are no keys, whatever their values.
+    {"click at column 49", {{"\x1b[M Q("}}},
+    {"click at column 37", {{"\x1b[M E("}}},
+    {"mouse report of raw bytes", {{"\x1b[M\x7f\x1b\x9b"}}},
+    {"click at column 49, reported in parameters", {{"\x1b[<0;49;8M"}}},
+    // The same keys over a slow link.
+    {"Down split after ESC", {{"\x1b", AFTER_ESC}, {"[B"}}},
+    {"Down split after ESC [", {{"\x1b[", SLOW}, {"B"}}},
+    {"F2 split after ESC O", {{"\x1bO", SLOW}, {"Q"}}},
+    {"F2 split everywhere", {{"\x1b", AFTER_ESC}, {"O", SLOW}, {"Q"}}},
+    {"F5 split everywhere", {{"\x1b", AFTER_ESC}, {"[", SLOW}, {"1", SLOW}, {"5", SLOW}, {"~"}}},
+    {"Ctrl-Down split in its parameters", {{"\x1b[1", SLOW}, {";5", SLOW}, {"B"}}},
+    {"console F1 split", {{"\x1b[", SLOW}, {"[", SLOW}, {"A"}}},
+    {"Alt-b split", {{"\x1b", AFTER_ESC}, {"b"}}},
+    {"Alt-Up split everywhere", {{"\x1b", AFTER_ESC}, {"\x1b", AFTER_ESC}, {"[", SLOW}, {"A"}}},
+    {"Down after ESC [, split", {{"\x1b[", SLOW}, {"\x1b", AFTER_ESC}, {"[", SLOW}, {"B"}}},
+    {"F2 after ESC O, split", {{"\x1bO", SLOW}, {"\x1b", AFTER_ESC}, {"O", SLOW}, {"Q"}}},
+    {"click at column 49 split everywhere",
+     {{"\x1b", AFTER_ESC}, {"[", SLOW}, {"M", SLOW}, {" ", SLOW}, {"Q", SLOW}, {"("}}},
+    {"click at column 37 split after M", {{"\x1b[M", SLOW}, {" E("}}},
+    {"Down split by 5 ms", {{"\x1b", BRIEF}, {"[", BRIEF}, {"B"}}},
 };
 
 class SequenceKeys : public ::testing::TestWithParam<SequenceKey> {};
 
 TEST_P(SequenceKeys, AreOneKeyAtTheMenuOnAScreenAtARangeMessageAndInALine) {
-    const std::string key = GetParam().bytes;
+    const SequenceKey& key = GetParam();
     Dialogue d;
     // No command at the menu, and no "[B" left to be read as B.
-    ASSERT_TRUE(d.answer(key, ""));
+    ASSERT_TRUE(answer(d, key, ""));
     // It closes the information screen, and only that.
     ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
-    ASSERT_TRUE(d.answer(key, menu_bytes()));
+    ASSERT_TRUE(answer(d, key, menu_bytes()));
     // It closes a range message, and the value typed next is read whole.
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
     ASSERT_TRUE(d.answer("69\r", "69\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
-    ASSERT_TRUE(d.answer(key, CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(answer(d, key, CLEAR_PANEL + ASK_TEMPERATURE));
     // Inside a line it is neither kept nor shown.
     ASSERT_TRUE(d.answer("8", "8"));
-    ASSERT_TRUE(d.answer(key, ""));
+    ASSERT_TRUE(answer(d, key, ""));
     ASSERT_TRUE(d.answer("5\r", "5\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
     EXPECT_EQ(d.session->screen().text_at(17, 15, 33), "Humidity:          ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SequenceKeys, ::testing::ValuesIn(SEQUENCE_KEYS));
+
+// A sequence that never ends is given up in time, and the key typed after it is a key again.
+class UnfinishedSequences : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnfinishedSequences, EndAndLeaveTheNextKeyAlone) {
+    Dialogue d;
+    ASSERT_TRUE(d.answer(GetParam(), ""));
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, UnfinishedSequences,
+                         ::testing::Values("\x1b[", "\x1bO", "\x1b[1;5", "\x1b[[", "\x1b[M ",
+                                           "\x1b\x1b"));
+
+// The time from a key at a range message to the prompt's return.
+milliseconds range_message_closed_after(Dialogue& d, const std::string& key) {
+    EXPECT_TRUE(d.answer("69\r", "69\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
+    const std::string expected = d.session->raw() + CLEAR_PANEL + ASK_TEMPERATURE;
+    const auto start = Clock::now();
+    d.session->send(key);
+    EXPECT_TRUE(d.session->wait_until([&] { return d.session->raw() == expected; }));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+    EXPECT_TRUE(d.session->wait_until_waiting_for_input());
+    return took;
+}
+
+TEST(Keys, LoneEscTakesUnderATenthOfASecondAndAWholeSequenceNoWaitAtAll) {
+    Dialogue d;
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    // The fastest of a few tries: what the program itself takes, without the machine's delays.
+    const auto fastest = [&](const std::string& key) {
+        milliseconds best = milliseconds::max();
+        for (int i = 0; i < 5; ++i) {
+            best = std::min(best, range_message_closed_after(d, key));
+        }
+        return best;
+    };
+    const milliseconds plain = fastest(" ");
+    constexpr milliseconds SCHEDULING{15};
+    EXPECT_LT(fastest("\x1b"), plain + milliseconds(100) + SCHEDULING);
+    // A key all of whose bytes are in is taken at once: no part of the Esc's wait.
+    for (const char* whole : {"\x1b[B", "\x1bOQ", "\x1b[15~", "\x1b[M Q(", "\x1b\x1b[A"}) {
+        EXPECT_LT(fastest(whole), plain + milliseconds(40)) << ::testing::PrintToString(whole);
+    }
+}
+
+TEST(Keys, KeyTypedWellAfterALoneEscIsItsOwn) {
+    Dialogue d;
+    // Counted from when the program has the ESC, so the gap is at least this long for it too.
+    const auto lone_esc_then_pause = [&] {
+        const long long before = d.session->input_bytes_read();
+        d.session->send("\x1b");
+        EXPECT_TRUE(d.session->wait_until([&] { return d.session->input_bytes_read() > before; }));
+        std::this_thread::sleep_for(milliseconds(120));
+    };
+    lone_esc_then_pause();
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+    ASSERT_TRUE(d.answer(" ", menu_bytes()));
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    lone_esc_then_pause();
+    ASSERT_TRUE(d.answer("7", "7"));
+}
 
 TEST(Keys, ByteThatBreaksASequenceIsAKeyOfItsOwn) {
     Dialogue d;

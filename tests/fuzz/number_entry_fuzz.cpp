@@ -43,33 +43,46 @@ struct KeyReader {
         return next < input.size() ? static_cast<unsigned char>(input[next++]) : -1;
     }
 
-    int key() {
-        if (held >= 0) {
-            const int b = held;
-            held = -1;
-            return b;
+    // The next byte of a sequence; an ESC is none, but begins the next key.
+    int sequence_byte() {
+        const int b = byte();
+        if (b == 27) {
+            held = 27;
+            return -1;
         }
-        const int first = byte();
+        return b;
+    }
+
+    int key() {
+        int first = held;
+        held = -1;
+        if (first < 0) {
+            first = byte();
+        }
         if (first != 27) {
             return first;
         }
         int b = byte();
-        while (b == 27) {
-            b = byte();
+        if (b == 27) {
+            b = sequence_byte();
         }
         if (b == 'O') {
-            byte();
+            sequence_byte();
         } else if (b == '[') {
-            b = byte();
+            b = sequence_byte();
             if (b == '[') {
+                sequence_byte();
+            } else if (b == 'M') {
                 byte();
-                return 27;
-            }
-            while (b >= 0x20 && b <= 0x3F) {
-                b = byte();
-            }
-            if (b < 0x40 || b > 0x7E) {
-                held = b;
+                byte();
+                byte();
+            } else {
+                while (b >= 0x20 && b <= 0x3F) {
+                    b = sequence_byte();
+                }
+                if (b >= 0 && (b < 0x40 || b > 0x7E)) {
+                    held = b;
+                }
             }
         }
         return 27;
@@ -106,9 +119,10 @@ std::string expected_field(const std::string& input, std::size_t& consumed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Two line ends after the bytes: an Enter taken into an Alt sequence is followed by one
-    // that ends the line for sure.
-    const std::string input = std::string(reinterpret_cast<const char*>(data), size) + "\n\nafter";
+    // Four line ends after the bytes: a sequence left open at the end takes up to three (a
+    // mouse report's), and the one after them ends the line for sure.
+    const std::string input =
+        std::string(reinterpret_cast<const char*>(data), size) + "\n\n\n\nafter";
 
     const int file = memfd_create("line", MFD_CLOEXEC);
     check(file >= 0, "memfd_create");

@@ -81,6 +81,10 @@ TEST(ReadNumber, KeepsFiveCharactersAndDropsTheRestOfTheLine) {
          "2", 2},
         {"\t8\x01\x03\xe9\n", "8", 8},
         {"\x1b[A9\x1bOP\n", "9", 9},
+        // An ESC inside a sequence begins the next key; a mouse report's three bytes are no
+        // keys, whatever their values.
+        {"\x1b[\x1b[B7\x1bO\x1bOQ\n", "7", 7},
+        {"\x1b[M 5(6\x1b[M\x7f\x1b\n\n", "6", 6},
         {"12 34\x17\n", "12 ", 12},
     };
     for (const LineCase& c : cases) {
