@@ -14,7 +14,8 @@ void (*repaint_screen)() = nullptr;
 // them: a closed pipe shows up as a failed write instead. The default actions of the signals
 // outside POSIX's own list differ between systems (SIGIO and SIGPWR end the process on some and
 // are discarded on others), so the build tries each and defines COMFORT_ENDS_<name> for those
-// whose default action ended a process: one left out here would restore nothing and end nothing.
+// whose default action ended a process. One listed whose default action does not end the process
+// would give the terminal back, and then leave the program running without it.
 constexpr int ENDING_SIGNALS[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
     SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
