@@ -1,7 +1,10 @@
-# The everyday commands; see README.md and CONTRIBUTING.md.
-JOBS ?= $(shell nproc)
-# cmake --build runs make again below this one: keep its "Entering directory" lines out.
-MAKEFLAGS += --no-print-directory
+# The everyday commands; see README.md and CONTRIBUTING.md. GNU make (gmake on the BSDs).
+# The processors this make may use (nproc), or those the system has where there is no nproc.
+JOBS ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || \
+	sysctl -n hw.ncpu 2>/dev/null || echo 2)
+# cmake --build runs a make of its own below this one, which need not be this make: it gets
+# none of this make's settings, and so prints no "Entering directory" lines either.
+CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build
 
 .PHONY: run build test lint clean screenshots bench
 
@@ -11,7 +14,7 @@ run: build
 
 build:
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS)
+	@$(CMAKE_BUILD) --preset release -j $(JOBS)
 
 # Installs what the tests need (when missing), then builds and runs every test: with g++ and
 # with clang++, sanitizers on and warnings as errors, plus the fuzzing of the number entry.
@@ -33,7 +36,7 @@ clean:
 screenshots:
 	bash tests/install-test-deps.sh
 	cmake -S . -B build/screenshots -DCOMFORT_TESTS=ON
-	cmake --build build/screenshots -j $(JOBS) --target make_screenshots
+	$(CMAKE_BUILD) build/screenshots -j $(JOBS) --target make_screenshots
 	build/screenshots/tests/make_screenshots doc/screens
 
 # Builds the benchmarks (Release) and runs them; each prints its figure beside the floor it is
@@ -41,6 +44,6 @@ screenshots:
 bench:
 	bash tests/install-test-deps.sh
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCOMFORT_TESTS=ON
-	cmake --build build/bench -j $(JOBS) --target picture_bench answer_bench
+	$(CMAKE_BUILD) build/bench -j $(JOBS) --target picture_bench answer_bench
 	build/bench/tests/bench/picture_bench
 	build/bench/tests/bench/answer_bench

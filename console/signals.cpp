@@ -14,15 +14,31 @@ timespec lost_at{};
 void (*repaint_screen)() = nullptr;
 
 // Every signal whose default action ends the process, crashes included. SIGPIPE is not among
-// them: a closed pipe shows up as a failed write instead.
+// them: a closed pipe shows up as a failed write instead. The default actions of the signals
+// outside POSIX's own list differ between systems (SIGIO and SIGPWR end the process on some and
+// are discarded on others), so the build tries each and defines COMFORT_ENDS_<name> for those
+// whose default action ended a process. One listed whose default action does not end the process
+// would give the terminal back, and then leave the program running without it.
 constexpr int ENDING_SIGNALS[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
-#ifdef SIGSTKFLT
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#if COMFORT_ENDS_SIGPOLL
+    SIGPOLL,
+#endif
+#if COMFORT_ENDS_SIGIO
+    SIGIO,
+#endif
+#if COMFORT_ENDS_SIGPWR
+    SIGPWR,
+#endif
+#if COMFORT_ENDS_SIGSTKFLT
     SIGSTKFLT,
 #endif
-#ifdef SIGPWR
-    SIGPWR,
+#if COMFORT_ENDS_SIGLOST
+    SIGLOST,
+#endif
+#if COMFORT_ENDS_SIGEMT
+    SIGEMT,
 #endif
 };
 
@@ -135,9 +151,11 @@ void catch_signals(void (*repaint)()) {
     for (const int signal_number : ENDING_SIGNALS) {
         install_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
     }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)  // the real-time signals, where there are any
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
         install_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
     }
+#endif
     for (const int signal_number : STOP_SIGNALS) {
         install_unless_ignored(signal_number, on_stop_signal, 0);
     }

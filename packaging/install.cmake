@@ -13,8 +13,26 @@ set(COMFORT_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/comfort-advisor")
 
 install(TARGETS comfort-advisor RUNTIME DESTINATION "${COMFORT_EXECUTABLE_DIR}")
 # A stripped install (cpack, or cmake --install --strip) strips as Debian's dh_strip does: the
-# compiler's .comment and the .note sections go too, not just the symbols.
-if(CMAKE_STRIP)
+# compiler's .comment and the .note sections go too, not just the symbols. That takes a strip
+# that knows those options (GNU's or LLVM's); any other strips as CMake does by itself.
+if(CMAKE_STRIP AND NOT DEFINED COMFORT_STRIP_SECTIONS)
+    set(probe "${PROJECT_BINARY_DIR}/packaging/strip-probe")
+    file(WRITE "${probe}/main.cpp" "int main() { return 0; }\n")
+    try_compile(probe_built "${probe}/build" SOURCES "${probe}/main.cpp"
+        COPY_FILE "${probe}/program")
+    set(probe_status 1)
+    if(probe_built)
+        execute_process(COMMAND "${CMAKE_STRIP}" --remove-section=.comment
+            --remove-section=.note --strip-unneeded "${probe}/program"
+            RESULT_VARIABLE probe_status OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(probe_status EQUAL 0)
+        set(COMFORT_STRIP_SECTIONS ON CACHE BOOL "strip takes --remove-section and --strip-unneeded")
+    else()
+        set(COMFORT_STRIP_SECTIONS OFF CACHE BOOL "strip takes --remove-section and --strip-unneeded")
+    endif()
+endif()
+if(CMAKE_STRIP AND COMFORT_STRIP_SECTIONS)
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
             execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
@@ -87,7 +105,15 @@ set(CPACK_PACKAGE_CONTACT "Comfort Advisor maintainers <maintainers@comfort-advi
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://comfort-advisor.org/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen heat discomfort advisor for the terminal")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
+# A Debian package where Debian's tools are (dpkg-deb), a plain tarball of the installed tree
+# elsewhere.
+find_program(COMFORT_DPKG_DEB dpkg-deb)
+if(COMFORT_DPKG_DEB)
+    set(COMFORT_PACKAGE_GENERATOR DEB)
+else()
+    set(COMFORT_PACKAGE_GENERATOR TGZ)
+endif()
+set(CPACK_GENERATOR ${COMFORT_PACKAGE_GENERATOR})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -95,7 +121,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Without it (dpkg-dev) cpack -G DEB stops and says so: a guessed Depends would be wrong.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 find_program(COMFORT_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(NOT COMFORT_DPKG_SHLIBDEPS)
+if(COMFORT_DPKG_DEB AND NOT COMFORT_DPKG_SHLIBDEPS)
     message(STATUS "dpkg-shlibdeps not found (Debian package dpkg-dev): cpack -G DEB will "
         "refuse to make a package whose Depends it cannot compute")
 endif()

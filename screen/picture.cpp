@@ -14,20 +14,24 @@
 
 namespace {
 
+constexpr int NOT_A_PICTURE = -1;
+constexpr int A_FOLDER = -2;
+
 // Opens a picture without blocking: a FIFO would wait for a writer for good, and a device
-// could paint for ever, so only a regular file counts as a picture. A folder opens, and then
-// fails to read.
+// could paint for ever, so only a regular file counts as a picture. A folder opens, but is a
+// read error by what fstat says of it: whether read() of a folder fails differs between systems.
 int open_picture(const char* name) {
     const int file = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) {
-        return -1;
+        return NOT_A_PICTURE;
     }
     struct stat status {};
-    if (fstat(file, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) {
-        close(file);
-        return -1;
+    const bool stated = fstat(file, &status) == 0;
+    if (stated && S_ISREG(status.st_mode)) {
+        return file;
     }
-    return file;
+    close(file);
+    return stated && S_ISDIR(status.st_mode) ? A_FOLDER : NOT_A_PICTURE;
 }
 
 }  // namespace
@@ -37,6 +41,10 @@ void show_picture(const char* name) {
     wait_until_screen_fits();
     const int file = open_picture(name);
     ansi_control(CTL_SET_ATTRIBUTE, 0);
+    if (file == A_FOLDER) {
+        print_stream("Read Error");
+        end_program(EXIT_FAILURE);
+    }
     if (file < 0) {
         print_stream("Could not open file");
         end_program(EXIT_FAILURE);

@@ -6,6 +6,13 @@ set -euo pipefail
 packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev pkg-config man-db groff-base
     dpkg-dev file lintian git clang-tidy clang-format libbenchmark-dev)
 
+# Elsewhere than on Debian the names differ: README.md says what to install.
+if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "Not a Debian system: the tests need CMake, a C++20 compiler, GoogleTest, libvterm and"
+    echo "pkg-config (and clang-tidy and clang-format for make lint); see README.md."
+    exit 0
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

@@ -4,6 +4,9 @@
 # finding of either fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# nproc counts only the processors this process may use; not every system has it.
+cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null ||
+    echo 2)
 
 cmake --preset lint >/dev/null
 # The program's own translation units, as compile_commands.json knows them; their headers come
@@ -18,17 +21,21 @@ done
 status=0
 echo "clang-tidy: ${#sources[@]} files of advisor/, screen/ and console/"
 if ! printf '%s\0' "${sources[@]}" |
-    xargs -0 -n 1 -P "$(nproc)" clang-tidy -p build/lint --quiet 2>/dev/null; then
+    xargs -0 -n 1 -P "$cores" clang-tidy -p build/lint --quiet 2>/dev/null; then
     echo "clang-tidy: findings above"
     status=1
 fi
 
 # Every C++ file git tracks (or, outside a checkout, every one under the project's folders).
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    mapfile -t cpp_files < <(git ls-files '*.cpp' '*.h')
+# (A loop rather than mapfile, which bash before 4 lacks.)
+cpp_files=()
+while IFS= read -r file; do
+    cpp_files+=("$file")
+done < <(if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files '*.cpp' '*.h'
 else
-    mapfile -t cpp_files < <(find advisor screen console tests -name '*.cpp' -o -name '*.h')
-fi
+    find advisor screen console tests -name '*.cpp' -o -name '*.h'
+fi)
 echo "clang-format: ${#cpp_files[@]} files"
 if ! clang-format --dry-run -Werror "${cpp_files[@]}"; then
     echo "clang-format: files above differ from .clang-format (clang-format -i FILE fixes them)"

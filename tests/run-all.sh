@@ -5,11 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# nproc counts only the processors this process may use; not every system has it.
+cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null ||
+    echo 2)
 # The end-to-end tests mostly wait on the program's own pauses, so run many at once.
-jobs=$(( $(nproc) * 4 ))
+jobs=$((cores * 4))
 
 for preset in test-gcc test-clang; do
     cmake --preset "$preset"
-    cmake --build --preset "$preset" -j "$(nproc)"
+    cmake --build --preset "$preset" -j "$cores"
     ctest --preset "$preset" -j "$jobs"
 done

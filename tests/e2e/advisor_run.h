@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -12,7 +13,11 @@
 // What the tests know of the program: where it is, its pictures, and the bytes it writes for
 // its fixed steps. Bytes are given as the pseudo-terminal delivers them (LF turned into CR LF).
 
-inline const std::string PROGRAM = ADVISOR_EXECUTABLE;
+// ADVISOR_PROGRAM runs another build of the program instead of this one's (see CONTRIBUTING.md).
+inline const std::string PROGRAM = [] {
+    const char* other = std::getenv("ADVISOR_PROGRAM");
+    return std::string(other != nullptr && *other != '\0' ? other : ADVISOR_EXECUTABLE);
+}();
 inline const std::string PICTURES = PICTURES_DIR;
 
 inline constexpr char TITLE[] = "screen01.pix";

@@ -2,6 +2,8 @@
 #include <termios.h>
 
 #include <chrono>
+#include <csignal>
+#include <thread>
 
 #include "advisor_run.h"
 
@@ -41,6 +43,25 @@ TEST(Startup, KeysTypedDuringThePauseAreNeitherEchoedNorLost) {
         << session.screen().contents();
     EXPECT_TRUE(session.wait_until_waiting_for_input());
     EXPECT_TRUE(shows_picture(session.screen(), INFORMATION));
+}
+
+// The pause ends at its deadline however often a signal cuts its sleep short: a sleep begun
+// again for the whole two seconds after each signal would end 1.8 s late here. (The signals are
+// spaced out in time on purpose: that is what would show a restarted sleep.)
+TEST(Startup, SignalsDuringThePauseNeitherStretchNorRestartIt) {
+    PtySession session(PROGRAM, PICTURES);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE); }));
+    const auto title_shown = Clock::now();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(session.wait_until_sleeping());
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        session.signal(SIGCONT);  // caught, and so interrupts the sleep, without a stop
+    }
+    ASSERT_TRUE(session.wait_for_raw(menu_bytes()));
+    const auto paused = Clock::now() - title_shown;
+    EXPECT_GE(paused, std::chrono::milliseconds(1900));
+    EXPECT_LT(paused, std::chrono::milliseconds(3500));
+    EXPECT_TRUE(session.wait_until_waiting_for_input());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_P(EndingSignals, GiveTheTerminalBackAndStillEndTheProgram) {
 // The usual ones, the user-defined and timer ones, the crashes, and a real-time signal.
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
-                                           SIGALRM, SIGSEGV, SIGBUS, SIGABRT, SIGFPE,
+                                           SIGALRM, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGIO,
                                            SIGRTMIN + 1));
 
 TEST(WaysOut, SignalWhileInTheBackgroundRestoresWithoutStopping) {

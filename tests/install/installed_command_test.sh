@@ -42,9 +42,14 @@ check() {
     local label=$1
     shift
     local status=0
-    (cd "$work/elsewhere" && exec timeout "$limit" "$@") </dev/null >"$work/out" 2>"$work/err" ||
-        status=$?
-    if [ "$status" -eq 124 ]; then
+    # At most $limit seconds (by hand: not every system has timeout(1)).
+    (cd "$work/elsewhere" && exec "$@") </dev/null >"$work/out" 2>"$work/err" &
+    local pid=$!
+    (sleep "$limit" && kill -KILL "$pid") >/dev/null 2>&1 &
+    local watcher=$!
+    wait "$pid" || status=$?
+    kill "$watcher" 2>/dev/null || true
+    if [ "$status" -eq $((128 + 9)) ]; then
         fail "$label" "still running ${limit} s after its input was closed"
     elif [ "$status" -ne 0 ]; then
         fail "$label" "exit status $status"

@@ -2,7 +2,8 @@
 # The Debian package that cpack makes from a Release build holds the installed layout under
 # /usr (the launcher, the executable, the four pictures, the manual page and the documents),
 # with nothing lintian objects to, and the launcher works from the unpacked tree. cpack refuses
-# to guess Depends, and the source tarball holds exactly the files git tracks.
+# to guess Depends, without dpkg-deb it makes a tarball of the same tree instead, and the source
+# tarball holds exactly the files git tracks.
 set -euo pipefail
 export LC_ALL=C
 
@@ -85,6 +86,21 @@ if "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/no-shlibdeps" \
 elif ! grep -q 'dpkg-shlibdeps is not installed' "$work/refused"; then
     fail "cpack failed without dpkg-shlibdeps but did not say why:"
     cat "$work/refused"
+fi
+
+# Where there is no dpkg-deb, cpack makes a tarball of the same installed tree instead.
+if "$cmake" "$build" -D COMFORT_DPKG_DEB=COMFORT_DPKG_DEB-NOTFOUND >"$work/tarball.log" 2>&1 &&
+    "$cpack" --config "$build/CPackConfig.cmake" -B "$work/tarball" >>"$work/tarball.log" 2>&1; then
+    tar -tzf "$work"/tarball/comfort-advisor-*.tar.gz | grep -v '/$' | sed 's|^[^/]*/|/usr/|' |
+        sort >"$work/tarred"
+    sort "$work/files" | grep -v '/$' >"$work/debian-files"
+    if ! diff "$work/debian-files" "$work/tarred" >"$work/tarball.diff"; then
+        fail "the tarball does not hold what the package installs (< package only, > tarball only):"
+        head -n 20 "$work/tarball.diff"
+    fi
+else
+    fail "cpack made no tarball without dpkg-deb:"
+    cat "$work/tarball.log"
 fi
 
 if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,65 @@ void reset_signals() {
     }
 }
 
-// The child's side: signals as a login shell would leave them, no core files, then the program.
+// The system calls the program waits in, by the numbers of the machine the tests run on (a
+// program under an emulator shows the host's calls). 32-bit systems have the calls that take
+// 64-bit times as well, and some systems have only the p- forms.
+constexpr long READ_CALLS[] = {SYS_read};
+constexpr long WAIT_CALLS[] = {
+#ifdef SYS_poll
+    SYS_poll,
+#endif
+#ifdef SYS_ppoll
+    SYS_ppoll,
+#endif
+#ifdef SYS_ppoll_time64
+    SYS_ppoll_time64,
+#endif
+#ifdef SYS_select
+    SYS_select,
+#endif
+#ifdef SYS__newselect
+    SYS__newselect,
+#endif
+#ifdef SYS_pselect6
+    SYS_pselect6,
+#endif
+#ifdef SYS_pselect6_time64
+    SYS_pselect6_time64,
+#endif
+};
+// The pause: clock_nanosleep to a deadline, or, in a build that pauses with nanosleep on the
+// time left, that call, which some C libraries make through clock_nanosleep.
+constexpr long SLEEP_CALLS[] = {
+#ifdef SYS_clock_nanosleep
+    SYS_clock_nanosleep,
+#endif
+#ifdef SYS_clock_nanosleep_time64
+    SYS_clock_nanosleep_time64,
+#endif
+#if !COMFORT_ABSOLUTE_SLEEP && defined(SYS_nanosleep)
+    SYS_nanosleep,
+#endif
+};
+
+// `call` is as current_syscall gives it: the number, then the first argument.
+template <std::size_t N>
+bool is_one_of(const std::string& call, const long (&numbers)[N]) {
+    char* end = nullptr;
+    const long number = std::strtol(call.c_str(), &end, 10);
+    if (end == call.c_str() || *end != ' ') {
+        return false;  // "running", or no such process
+    }
+    for (const long candidate : numbers) {
+        if (candidate == number) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The child's side: signals as a login shell would leave them, no core files, then the program,
+// under the command in ADVISOR_WRAPPER when that is set (an emulator, say: see CONTRIBUTING.md).
 [[noreturn]] void exec_program(const std::string& program, const std::string& folder,
                                bool ignore_hangup) {
     reset_signals();
@@ -62,7 +121,14 @@ void reset_signals() {
     if (chdir(folder.c_str()) != 0) {
         _exit(126);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    const char* wrapper = std::getenv("ADVISOR_WRAPPER");
+    if (wrapper != nullptr && *wrapper != '\0') {
+        // The shell splits the command into words and then becomes it: the same process.
+        const std::string command = std::string("exec ") + wrapper + " \"$0\"";
+        execl("/bin/sh", "sh", "-c", command.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    } else {
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
 }
 
@@ -346,16 +412,17 @@ std::string PtySession::current_syscall() const {
 
 bool PtySession::pending_input() const {
     int queued = 0;
-    ioctl(slave_, TIOCINQ, &queued);
+    ioctl(slave_, FIONREAD, &queued);
     return queued > 0;
 }
 
 bool PtySession::wait_until_waiting_for_input() {
-    // Reading the keyboard; a non-blocking one is waited on in poll instead.
+    // Reading the keyboard; a non-blocking one is waited on in poll (or select) instead.
     const bool waiting = wait_until([&] {
         const std::string call = current_syscall();
-        const bool in_wait =
-            options_.nonblocking_keyboard ? call.rfind("7 ", 0) == 0 : call == "0 0x0";
+        const bool in_wait = options_.nonblocking_keyboard
+                                 ? is_one_of(call, WAIT_CALLS)
+                                 : is_one_of(call, READ_CALLS) && call.ends_with(" 0x0");
         return !has_exited() && in_wait && !pending_input();
     });
     // Whatever it wrote before it began to wait may still be on its way through the terminal.
@@ -364,7 +431,7 @@ bool PtySession::wait_until_waiting_for_input() {
 }
 
 bool PtySession::wait_until_sleeping() {
-    return wait_until([&] { return !has_exited() && current_syscall().rfind("230 ", 0) == 0; });
+    return wait_until([&] { return !has_exited() && is_one_of(current_syscall(), SLEEP_CALLS); });
 }
 
 long long PtySession::input_bytes_read() const {

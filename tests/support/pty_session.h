@@ -105,7 +105,8 @@ class PtySession {
     pid_t pid() const {
         return pid_;
     }
-    // The first words of /proc/PID/syscall: "0 0x0" while reading the keyboard.
+    // The first words of /proc/PID/syscall: the system call's number and its first argument,
+    // such as "0 0x0" while reading the keyboard on x86-64.
     std::string current_syscall() const;
 
     // The terminal's new size, as when its window is resized: the program gets SIGWINCH.

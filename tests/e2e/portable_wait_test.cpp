@@ -1,0 +1,86 @@
+// Where poll() cannot wait on a terminal (it answers POLLNVAL at once), the program waits in
+// select() instead: a lone Esc is still one key and a keyboard left non-blocking is still
+// waited on, not spun on. A stand-in poll() with that answer is loaded into the program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "advisor_run.h"
+
+namespace {
+
+class PollBlindToTerminals : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (PROGRAM != ADVISOR_EXECUTABLE) {
+            GTEST_SKIP() << "the stand-in poll() reaches only this build's own program";
+        }
+        const char* wrapper = std::getenv("ADVISOR_WRAPPER");
+        saved_wrapper_ = wrapper != nullptr ? wrapper : "";
+        // A sanitizer runtime insists on coming first among the loaded libraries; it need not.
+        setenv("ADVISOR_WRAPPER",
+               "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" TERMINAL_BLIND_POLL, 1);
+    }
+    void TearDown() override {
+        setenv("ADVISOR_WRAPPER", saved_wrapper_.c_str(), 1);
+    }
+
+  private:
+    std::string saved_wrapper_;
+};
+
+// True while the program is blocked in select() or pselect().
+bool in_select(const PtySession& session) {
+    const long number = std::strtol(session.current_syscall().c_str(), nullptr, 10);
+    const long select_calls[] = {
+#ifdef SYS_select
+        SYS_select,
+#endif
+#ifdef SYS__newselect
+        SYS__newselect,
+#endif
+#ifdef SYS_pselect6
+        SYS_pselect6,
+#endif
+#ifdef SYS_pselect6_time64
+        SYS_pselect6_time64,
+#endif
+    };
+    for (const long call : select_calls) {
+        if (call == number) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(PollBlindToTerminals, SequencesAndALoneEscAreOneKeyEach) {
+    Dialogue d;
+    for (const char* key : {"\x1b", "\x1b[B", "\x1b[15~", "\x1bOQ"}) {
+        ASSERT_TRUE(d.answer(key, "")) << ::testing::PrintToString(key);
+        // The key after it is not swallowed as the rest of a sequence.
+        ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+        ASSERT_TRUE(d.answer(key, menu_bytes()));
+    }
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("8\x1b", "8"));
+    ASSERT_TRUE(d.answer("5\r", "5\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+}
+
+TEST_F(PollBlindToTerminals, KeyboardLeftNonBlockingIsWaitedOnInSelect) {
+    PtySession::Options options;
+    options.nonblocking_keyboard = true;
+    Dialogue d(options);
+    EXPECT_TRUE(in_select(*d.session)) << "waiting in " << d.session->current_syscall();
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+    ASSERT_TRUE(d.answer("\x1b", menu_bytes()));
+    EXPECT_TRUE(in_select(*d.session)) << "waiting in " << d.session->current_syscall();
+    d.session->send("q");
+    EXPECT_TRUE(ended_normally(d.session->wait_for_exit()));
+    EXPECT_NE(d.session->terminal_file_flags() & O_NONBLOCK, 0);
+}
+
+}  // namespace
