@@ -10,6 +10,7 @@ namespace {
 
 volatile sig_atomic_t repaint_due = 0;
 volatile sig_atomic_t ending = 0;
+volatile sig_atomic_t lost_noted = 0;
 timespec lost_at{};
 void (*repaint_screen)() = nullptr;
 
@@ -85,9 +86,11 @@ void on_ending_signal(int signal_number) {
     errno = saved_errno;
 }
 
+// The first loss since the screen was last painted is the one that counts.
 void note_screen_lost() {
-    if (repaint_due == 0) {
+    if (lost_noted == 0) {
         lost_at = monotonic_now();
+        lost_noted = 1;
     }
 }
 
@@ -119,6 +122,7 @@ void take_terminal_again() {
         }
     }
     if (resume_terminal()) {
+        note_screen_lost();  // a continue without a stop counts from now
         repaint_due = 1;
     }
 }
@@ -169,6 +173,7 @@ bool take_repaint_due() {
         return false;
     }
     repaint_due = 0;
+    lost_noted = 0;
     return true;
 }
 
