@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -504,6 +505,22 @@ void PtySession::resize(int rows, int columns) {
     const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
                        0};
     ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtySession::sleeping_to_a_monotonic_deadline() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string number;
+    std::string clock;
+    std::string flags;
+    file >> number >> clock >> flags;
+    // clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, ...)
+    const std::string monotonic = "0x" + std::to_string(CLOCK_MONOTONIC);
+    const std::string absolute = "0x" + std::to_string(TIMER_ABSTIME);
+    return is_one_of(number + " ", SLEEP_CALLS) && clock == monotonic && flags == absolute;
+}
+
+bool PtySession::pause_is_absolute() {
+    return COMFORT_ABSOLUTE_SLEEP != 0;
 }
 
 void PtySession::stop_reading() {

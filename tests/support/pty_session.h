@@ -111,6 +111,12 @@ class PtySession {
 
     // The terminal's new size, as when its window is resized: the program gets SIGWINCH.
     void resize(int rows, int columns);
+    // True while the program sleeps with clock_nanosleep to an absolute deadline on the
+    // monotonic clock, which neither a signal nor a change of the wall clock can move. Only a
+    // build that pauses so (pause_is_absolute) ever does.
+    bool sleeping_to_a_monotonic_deadline() const;
+    static bool pause_is_absolute();
+
     // Takes in no output until resume_reading: a terminal that has stopped reading.
     void stop_reading();
     void resume_reading();
