@@ -8,7 +8,7 @@ CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build
 
 .PHONY: run build test lint clean screenshots bench
 
-# Builds the program (Release) and runs it among its pictures.
+# Builds the program (Release) and runs it in pictures/, where its four screens are.
 run: build
 	@cd pictures && ../build/release/comfort-advisor
 
