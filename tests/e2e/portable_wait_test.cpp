@@ -3,7 +3,6 @@
 // waited on, not spun on. A stand-in poll() with that answer is loaded into the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 
 #include <cstdlib>
 #include <string>
@@ -32,31 +31,6 @@ class PollBlindToTerminals : public ::testing::Test {
     std::string saved_wrapper_;
 };
 
-// True while the program is blocked in select() or pselect().
-bool in_select(const PtySession& session) {
-    const long number = std::strtol(session.current_syscall().c_str(), nullptr, 10);
-    const long select_calls[] = {
-#ifdef SYS_select
-        SYS_select,
-#endif
-#ifdef SYS__newselect
-        SYS__newselect,
-#endif
-#ifdef SYS_pselect6
-        SYS_pselect6,
-#endif
-#ifdef SYS_pselect6_time64
-        SYS_pselect6_time64,
-#endif
-    };
-    for (const long call : select_calls) {
-        if (call == number) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST_F(PollBlindToTerminals, SequencesAndALoneEscAreOneKeyEach) {
     Dialogue d;
     for (const char* key : {"\x1b", "\x1b[B", "\x1b[15~", "\x1bOQ"}) {
@@ -74,10 +48,10 @@ TEST_F(PollBlindToTerminals, KeyboardLeftNonBlockingIsWaitedOnInSelect) {
     PtySession::Options options;
     options.nonblocking_keyboard = true;
     Dialogue d(options);
-    EXPECT_TRUE(in_select(*d.session)) << "waiting in " << d.session->current_syscall();
+    EXPECT_TRUE(d.session->waiting_in_select()) << "waiting in " << d.session->current_syscall();
     ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
     ASSERT_TRUE(d.answer("\x1b", menu_bytes()));
-    EXPECT_TRUE(in_select(*d.session)) << "waiting in " << d.session->current_syscall();
+    EXPECT_TRUE(d.session->waiting_in_select()) << "waiting in " << d.session->current_syscall();
     d.session->send("q");
     EXPECT_TRUE(ended_normally(d.session->wait_for_exit()));
     EXPECT_NE(d.session->terminal_file_flags() & O_NONBLOCK, 0);

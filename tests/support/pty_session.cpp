@@ -56,7 +56,7 @@ void reset_signals() {
 // program under an emulator shows the host's calls). 32-bit systems have the calls that take
 // 64-bit times as well, and some systems have only the p- forms.
 constexpr long READ_CALLS[] = {SYS_read};
-constexpr long WAIT_CALLS[] = {
+constexpr long POLL_CALLS[] = {
 #ifdef SYS_poll
     SYS_poll,
 #endif
@@ -66,6 +66,8 @@ constexpr long WAIT_CALLS[] = {
 #ifdef SYS_ppoll_time64
     SYS_ppoll_time64,
 #endif
+};
+constexpr long SELECT_CALLS[] = {
 #ifdef SYS_select
     SYS_select,
 #endif
@@ -422,7 +424,7 @@ bool PtySession::wait_until_waiting_for_input() {
     const bool waiting = wait_until([&] {
         const std::string call = current_syscall();
         const bool in_wait = options_.nonblocking_keyboard
-                                 ? is_one_of(call, WAIT_CALLS)
+                                 ? is_one_of(call, POLL_CALLS) || is_one_of(call, SELECT_CALLS)
                                  : is_one_of(call, READ_CALLS) && call.ends_with(" 0x0");
         return !has_exited() && in_wait && !pending_input();
     });
@@ -517,6 +519,10 @@ bool PtySession::sleeping_to_a_monotonic_deadline() const {
     const std::string monotonic = "0x" + std::to_string(CLOCK_MONOTONIC);
     const std::string absolute = "0x" + std::to_string(TIMER_ABSTIME);
     return is_one_of(number + " ", SLEEP_CALLS) && clock == monotonic && flags == absolute;
+}
+
+bool PtySession::waiting_in_select() const {
+    return is_one_of(current_syscall(), SELECT_CALLS);
 }
 
 bool PtySession::pause_is_absolute() {

@@ -116,6 +116,8 @@ class PtySession {
     // build that pauses so (pause_is_absolute) ever does.
     bool sleeping_to_a_monotonic_deadline() const;
     static bool pause_is_absolute();
+    // True while the program is blocked in select() or pselect().
+    bool waiting_in_select() const;
 
     // Takes in no output until resume_reading: a terminal that has stopped reading.
     void stop_reading();
