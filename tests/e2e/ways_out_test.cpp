@@ -156,8 +156,12 @@ TEST(WaysOut, AStalledScreenStillLetsEndingSignalsEndIt) {
         session.send(many_screens());
         session.settle(std::chrono::milliseconds(1500));  // blocked in a write by now
         ASSERT_FALSE(session.has_exited());
-        // The second one comes while the first is still being handled.
+        // The modes come back at once, though the screen takes nothing; a second signal,
+        // while the first may still be waiting on the screen, ends the program at once.
         session.signal(SIGTERM);
+        EXPECT_TRUE(session.wait_until(
+            [&] { return same_modes(session.modes(), session.modes_at_start()); },
+            std::chrono::seconds(2)));
         session.signal(SIGTERM);
         EXPECT_TRUE(killed_by(session.wait_for_exit(std::chrono::seconds(3)), SIGTERM));
         EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
