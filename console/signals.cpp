@@ -97,6 +97,14 @@ void note_screen_lost() {
 // Stops the program by the signal's default action, whatever its handler; back here once it
 // is continued. False when the stop was discarded (an orphaned process group cannot stop).
 bool stop_by(int signal_number) {
+    // A continue still held from before would look like this stop's: let it go first.
+    struct sigaction ignored {};
+    struct sigaction caught {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    sigaction(SIGCONT, &ignored, &caught);
+    sigaction(SIGCONT, &caught, nullptr);
+
     struct sigaction by_default {};
     struct sigaction previous {};
     by_default.sa_handler = SIG_DFL;
