@@ -63,7 +63,11 @@ TEST_P(SmallAtStart, ShowsTheNoticeAndGoesOnWithTheTitleOnceLargeEnough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallAtStart,
-                         ::testing::Values(Size{24, 79}, Size{23, 80}, Size{20, 60}));
+                         ::testing::Values(Size{24, 79}, Size{23, 80}, Size{20, 60}),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                             return std::to_string(info.param.columns) + "x" +
+                                    std::to_string(info.param.rows);
+                         });
 
 TEST(ScreenSize, QOrCtrlCAtTheNoticeEndsTheProgramWithoutTheFarewell) {
     for (const char* key : {"q", "\x03"}) {
