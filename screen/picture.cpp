@@ -34,6 +34,12 @@ int open_picture(const char* name) {
     return stated && S_ISDIR(status.st_mode) ? A_FOLDER : NOT_A_PICTURE;
 }
 
+// A picture that cannot be shown ends the program with its message, wherever the cursor is.
+[[noreturn]] void give_up(const char* message) {
+    print_stream(message);
+    end_program(EXIT_FAILURE);
+}
+
 }  // namespace
 
 void show_picture(const char* name) {
@@ -42,12 +48,10 @@ void show_picture(const char* name) {
     const int file = open_picture(name);
     ansi_control(CTL_SET_ATTRIBUTE, 0);
     if (file == A_FOLDER) {
-        print_stream("Read Error");
-        end_program(EXIT_FAILURE);
+        give_up("Read Error");
     }
     if (file < 0) {
-        print_stream("Could not open file");
-        end_program(EXIT_FAILURE);
+        give_up("Could not open file");
     }
     // One read per byte, each byte written before the next is read: no buffer is held.
     for (;;) {
@@ -60,8 +64,7 @@ void show_picture(const char* name) {
             if (errno == EINTR) {
                 continue;
             }
-            print_stream("Read Error");
-            end_program(EXIT_FAILURE);
+            give_up("Read Error");
         }
         if (byte != '\r') {
             put_char(byte);
