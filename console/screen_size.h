@@ -6,6 +6,7 @@ struct ScreenSize {
     int rows;
     int columns;
 };
+// Safe to call from a signal handler.
 ScreenSize screen_size();
 
 // The pictures' size, which the screen must have at least.

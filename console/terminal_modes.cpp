@@ -1,13 +1,13 @@
 #include "console/terminal_modes.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 
+#include "console/screen_size.h"
 #include "console/signals.h"
 #include "console/wait.h"
 
@@ -25,8 +25,6 @@ int teardown_to = -1;
 // How long the teardown waits for a screen to take its words before it goes without them.
 constexpr int TEARDOWN_MILLISECONDS = 100;
 constexpr int TEARDOWN_ATTEMPTS = 4;
-// The pictures' height, for a terminal that does not say its own.
-constexpr int PICTURE_ROWS = 24;
 
 void set_modes(const termios& modes) {
     while (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
@@ -76,11 +74,9 @@ void write_if_taken(const char* bytes, std::size_t count) {
 
 // ESC [rows;1f and a line end: the bottom row, scrolled up if need be so it is empty.
 void move_below_the_picture() {
-    winsize size{};
-    int rows = PICTURE_ROWS;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
-        rows = size.ws_row;
-    }
+    // A terminal that does not say its height has the pictures' own.
+    const int told = screen_size().rows;
+    int rows = told > 0 ? told : PICTURE_ROWS;
     char sequence[16] = "\033[";
     std::size_t length = 2;
     char digits[8];
