@@ -203,12 +203,7 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         fail("posix_openpt");
     }
-    const winsize size{static_cast<unsigned short>(options.rows),
-                       static_cast<unsigned short>(options.columns), 0, 0};
-    ioctl(master_, TIOCSWINSZ, &size);
-    if (options.rows > 0 && options.columns > 0) {
-        screen_.resize(options.rows, options.columns);
-    }
+    resize(options.rows, options.columns);
     slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ < 0) {
         fail("open slave");
@@ -503,7 +498,9 @@ termios PtySession::modes() const {
 }
 
 void PtySession::resize(int rows, int columns) {
-    screen_.resize(rows, columns);
+    if (rows > 0 && columns > 0) {
+        screen_.resize(rows, columns);  // a size nobody gave leaves the emulator at 80x24
+    }
     const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
                        0};
     ioctl(master_, TIOCSWINSZ, &size);

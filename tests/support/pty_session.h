@@ -110,6 +110,7 @@ class PtySession {
     std::string current_syscall() const;
 
     // The terminal's new size, as when its window is resized: the program gets SIGWINCH.
+    // 0 by 0 is a terminal nobody has given a size.
     void resize(int rows, int columns);
     // True while the program sleeps with clock_nanosleep to an absolute deadline on the
     // monotonic clock, which neither a signal nor a change of the wall clock can move. Only a

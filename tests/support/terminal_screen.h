@@ -31,12 +31,6 @@ class TerminalScreen {
 
     // A new size, as a terminal window resized; what fits stays where it was.
     void resize(int rows, int columns);
-    int rows() const {
-        return rows_;
-    }
-    int columns() const {
-        return columns_;
-    }
     // Whether the program has the cursor shown (ESC [?25h) or hidden (ESC [?25l).
     bool cursor_visible() const {
         return cursor_visible_;
