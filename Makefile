@@ -1,7 +1,5 @@
 # The everyday commands; see README.md and CONTRIBUTING.md. GNU make (gmake on the BSDs).
-# The processors this make may use (nproc), or those the system has where there is no nproc.
-JOBS ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || \
-	sysctl -n hw.ncpu 2>/dev/null || echo 2)
+JOBS ?= $(shell sh tests/processors.sh)
 # cmake --build runs a make of its own below this one, which need not be this make: it gets
 # none of this make's settings, and so prints no "Entering directory" lines either.
 CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build

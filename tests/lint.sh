@@ -4,9 +4,7 @@
 # finding of either fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# nproc counts only the processors this process may use; not every system has it.
-cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null ||
-    echo 2)
+cores=$(sh tests/processors.sh)
 
 cmake --preset lint >/dev/null
 # The program's own translation units, as compile_commands.json knows them; their headers come

@@ -5,9 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# nproc counts only the processors this process may use; not every system has it.
-cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null ||
-    echo 2)
+cores=$(sh tests/processors.sh)
 # The end-to-end tests mostly wait on the program's own pauses, so run many at once.
 jobs=$((cores * 4))
 
