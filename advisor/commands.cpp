@@ -2,18 +2,28 @@
 
 #include "advisor/evaluation.h"
 #include "advisor/picture_names.h"
-#include "console/clock.h"
 #include "console/keys.h"
+#include "console/pause.h"
 #include "console/print_stream.h"
 #include "console/process_end.h"
+#include "console/size_notice.h"
 #include "screen/ansi_control.h"
 #include "screen/message_panel.h"
 #include "screen/picture.h"
 
 namespace {
 
-constexpr int CTRL_C = 3;
 constexpr int FAREWELL_SECONDS = 3;
+
+// The end of the farewell: a beep, and the screen left empty with plain attributes and the
+// cursor at the top left, as clearing a terminal leaves it.
+[[noreturn]] void say_goodbye() {
+    print_stream("\a\n");
+    ansi_control(CTL_SET_ATTRIBUTE, 0);
+    ansi_control(CTL_CLEAR_SCREEN);
+    ansi_control(CTL_MOVE_TO, 1, 1);
+    end_program_on_cleared_screen();
+}
 
 }  // namespace
 
@@ -24,7 +34,7 @@ int fold_key(int key) {
 void run_command(int key) {
     switch (key) {
         case 'Q':
-        case CTRL_C:
+        case KEY_CTRL_C:
             quit_program();
         case 'E':
             evaluate_comfort();
@@ -57,10 +67,10 @@ void show_information(int key) {
 }
 
 void quit_program() {
+    // The user has asked to go: a screen made too small now ends the program as the farewell
+    // would, rather than holding the end at the size notice.
+    end_instead_of_notice(say_goodbye);
     show_picture(FAREWELL_PICTURE);
     pause_seconds(FAREWELL_SECONDS);
-    print_stream("\a\n");
-    ansi_control(CTL_SET_ATTRIBUTE, 0);
-    ansi_control(CTL_CLEAR_SCREEN);
-    end_program_on_cleared_screen();
+    say_goodbye();
 }

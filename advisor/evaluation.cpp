@@ -7,6 +7,7 @@
 #include "advisor/number_entry.h"
 #include "console/keys.h"
 #include "console/output.h"
+#include "screen/cursor.h"
 #include "screen/message_panel.h"
 
 namespace {
@@ -20,16 +21,20 @@ constexpr std::int16_t TEMPERATURE_STEP = 5;
 // Asks until the value is in range; each miss shows the range message until a key is pressed.
 std::int16_t ask_in_range(MessageCode prompt, MessageCode range_message, std::int16_t lowest,
                           std::int16_t highest, std::span<char> field) {
-    for (;;) {
+    for (bool missed = false;; missed = true) {
         show_message(MSG_CLEAR_PANEL);
         show_message(prompt);
+        if (missed) {
+            show_cursor();  // the question is back: typing goes on at its end
+        }
         const std::int16_t value = read_number(field);
         if (value >= lowest && value <= highest) {
             return value;
         }
         show_message(MSG_CLEAR_PANEL);
         show_message(range_message);
-        read_key();  // any key, and only to go on: it is not a command
+        hide_cursor();  // nothing is typed here
+        read_key();     // any key, and only to go on: it is not a command
     }
 }
 

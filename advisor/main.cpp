@@ -1,8 +1,8 @@
 #include "advisor/commands.h"
 #include "advisor/picture_names.h"
-#include "console/clock.h"
 #include "console/keys.h"
-#include "console/terminal_modes.h"
+#include "console/pause.h"
+#include "console/start.h"
 #include "screen/picture.h"
 #include "screen/repaint.h"
 

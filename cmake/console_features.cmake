@@ -6,21 +6,6 @@ include(CheckCXXSourceRuns)
 
 set(COMFORT_CONSOLE_DEFINITIONS "")
 
-# The pause sleeps to an absolute deadline on the monotonic clock where clock_nanosleep can;
-# elsewhere, and when COMFORT_PORTABLE_PAUSE forces it, nanosleep for the time left.
-option(COMFORT_PORTABLE_PAUSE
-    "Pause with nanosleep on the time left, as where clock_nanosleep is missing" OFF)
-check_symbol_exists(clock_nanosleep "time.h" COMFORT_HAVE_CLOCK_NANOSLEEP)
-check_symbol_exists(TIMER_ABSTIME "time.h" COMFORT_HAVE_TIMER_ABSTIME)
-if(COMFORT_HAVE_CLOCK_NANOSLEEP AND COMFORT_HAVE_TIMER_ABSTIME AND NOT COMFORT_PORTABLE_PAUSE)
-    set(COMFORT_ABSOLUTE_SLEEP 1)
-    message(STATUS "The pause: clock_nanosleep to a deadline on the monotonic clock")
-else()
-    set(COMFORT_ABSOLUTE_SLEEP 0)
-    message(STATUS "The pause: nanosleep on the time left to a deadline on the monotonic clock")
-endif()
-list(APPEND COMFORT_CONSOLE_DEFINITIONS COMFORT_ABSOLUTE_SLEEP=${COMFORT_ABSOLUTE_SLEEP})
-
 # The signals whose default action differs between systems: each one that exists is raised in
 # a child with its default action, and counts as ending the program only if it ended the child.
 # A cross build runs the check under CMAKE_CROSSCOMPILING_EMULATOR, or asks for the answers.

@@ -1,4 +1,9 @@
 #pragma once
 
-// Waits the given number of whole seconds. Keys pressed meanwhile stay queued for later reads.
-void pause_seconds(int count);
+#include <ctime>
+
+// The monotonic clock, which setting the wall clock neither moves nor stops, in nanoseconds.
+long long monotonic_now();
+
+inline constexpr long long NANOSECONDS_PER_SECOND = 1'000'000'000LL;
+inline constexpr long long NANOSECONDS_PER_MILLISECOND = 1'000'000LL;

@@ -4,7 +4,8 @@
 
 #include "console/keys.h"
 #include "console/output.h"
-#include "console/terminal_modes.h"
+#include "console/sequences.h"
+#include "console/terminal.h"
 
 namespace {
 
@@ -17,10 +18,30 @@ void echo(const char* bytes, std::size_t count) {
     }
 }
 
-// Takes the last character out of the field and off the screen.
-void rub_out(std::size_t& stored) {
+void echo_text(const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    echo(text, length);
+}
+
+// Takes the last character out of the field and off the screen; a full field hid the cursor,
+// which is back once there is room again.
+void rub_out(std::size_t& stored, std::size_t capacity) {
+    if (stored == capacity) {
+        echo_text(SEQ_SHOW_CURSOR);
+    }
     --stored;
     echo("\b \b", 3);
+}
+
+// After the last character that fits, the cursor would stand on the panel's border: it is hidden
+// while the field is full.
+void hide_cursor_if_full(std::size_t stored, std::size_t capacity) {
+    if (stored == capacity && capacity > 0) {
+        echo_text(SEQ_HIDE_CURSOR);
+    }
 }
 
 }  // namespace
@@ -39,29 +60,34 @@ void read_typed_line(std::span<char> field) {
         }
         if (key == KEY_SCREEN_REPAINTED) {
             echo(field.data(), stored);  // the prompt is back: so is what was typed after it
+            hide_cursor_if_full(stored, capacity);
         } else if (key == DELETE || key == BACKSPACE || key == keys.erase) {
             if (stored > 0) {
-                rub_out(stored);
+                rub_out(stored, capacity);
             }
         } else if (key == keys.kill) {
             while (stored > 0) {
-                rub_out(stored);
+                rub_out(stored, capacity);
             }
         } else if (key == keys.word_erase) {
             while (stored > 0 && field[stored - 1] == ' ') {
-                rub_out(stored);
+                rub_out(stored, capacity);
             }
             while (stored > 0 && field[stored - 1] != ' ') {
-                rub_out(stored);
+                rub_out(stored, capacity);
             }
         } else if (key >= ' ' && key <= '~' && stored < capacity) {
             field[stored] = static_cast<char>(key);
             echo(&field[stored], 1);
             ++stored;
+            hide_cursor_if_full(stored, capacity);
         }
         // Anything else, a carriage return from a pipe's CR LF included, is no part of a value.
     }
     field[stored] = '\0';
+    if (stored == capacity && capacity > 0) {
+        echo_text(SEQ_SHOW_CURSOR);  // whatever comes next has the cursor as it was
+    }
     // Through the terminal's output processing, as its own echo of Enter went: CR LF.
     echo("\n", 1);
 }

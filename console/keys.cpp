@@ -3,8 +3,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "console/events.h"
 #include "console/process_end.h"
-#include "console/signals.h"
 #include "console/wait.h"
 
 namespace {
@@ -33,39 +33,33 @@ constexpr int REST_MILLISECONDS = 500;
 int held_byte = NO_BYTE;
 
 // One byte per read, so whatever follows stays queued for the next key or line. Waits up to
-// `milliseconds` (or for ever) for it; a signal cuts only the endless wait short, and a timed
-// wait begins again after it.
+// `milliseconds` (or for ever) for it. What a signal asks for is seen to at once; that cuts
+// only the endless wait short, and a timed wait begins again after it.
 int input_byte(int milliseconds) {
-    bool wait_first = milliseconds != FOREVER;
     for (;;) {
-        if (wait_first) {
-            const WaitResult ready = wait_readable(STDIN_FILENO, milliseconds);
-            if (ready == WAIT_TIMED_OUT) {
-                return NO_BYTE;
+        const WaitResult ready = wait_readable(STDIN_FILENO, milliseconds);
+        if (ready == WAIT_TIMED_OUT) {
+            return NO_BYTE;
+        }
+        bool signalled = ready == WAIT_WOKEN;
+        if (!signalled) {
+            unsigned char byte = 0;
+            const ssize_t count = read(STDIN_FILENO, &byte, 1);
+            if (count == 1) {
+                return byte;
             }
-            if (ready == WAIT_INTERRUPTED) {
-                if (milliseconds == FOREVER) {
-                    return INTERRUPTED;
-                }
-                continue;
+            // A keyboard left non-blocking by another program is waited on again, not taken
+            // for the end of input. Anything else is the end: nothing more will come.
+            signalled = count < 0 && errno == EINTR;
+            if (count == 0 || (!signalled && errno != EAGAIN)) {
+                end_program();
             }
         }
-        unsigned char byte = 0;
-        const ssize_t count = read(STDIN_FILENO, &byte, 1);
-        if (count == 1) {
-            return byte;
-        }
-        if (count < 0 && errno == EINTR) {
+        if (signalled) {
+            act_on_signals();
             if (milliseconds == FOREVER) {
                 return INTERRUPTED;
             }
-            continue;
-        }
-        // A keyboard left non-blocking by another program is waited on, not taken for the end
-        // of input.
-        wait_first = count < 0 && errno == EAGAIN;
-        if (!wait_first) {
-            end_program();  // end of input or a dead keyboard: nothing more will come
         }
     }
 }
@@ -156,7 +150,7 @@ int next_key() {
         return key_or_interruption();  // the next key is already in: no repaint comes first
     }
     for (;;) {
-        if (repaint_if_continued()) {
+        if (repaint_if_due()) {
             return KEY_SCREEN_REPAINTED;
         }
         const int key = key_or_interruption();

@@ -6,9 +6,10 @@
 // input ends the program.
 
 inline constexpr int KEY_ESCAPE = 27;
+inline constexpr int KEY_CTRL_C = 3;
 
-// Returned by next_key, instead of a key, once the screen has been painted again after the
-// program was stopped and continued.
+// Returned by next_key, instead of a key, once the screen has been painted again after a stop,
+// a continue or a resize.
 inline constexpr int KEY_SCREEN_REPAINTED = 256;
 
 // Returned by key_or_interruption, instead of a key, when a signal came while it waited for the

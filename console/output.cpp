@@ -4,10 +4,22 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "console/process_end.h"
+#include "console/events.h"
+#include "console/terminal.h"
 #include "console/wait.h"
+
+namespace {
+
+// The screen can no longer be written to: the terminal given back, and a failure status.
+[[noreturn]] void end_on_lost_output() {
+    (void)tear_down(CURSOR_BELOW_PICTURE);
+    _exit(EXIT_FAILURE);
+}
+
+}  // namespace
 
 void write_all(int file, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -15,14 +27,14 @@ void write_all(int file, const char* bytes, std::size_t count) {
         if (written > 0) {
             bytes += written;
             count -= static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
         } else if (written < 0 && errno == EAGAIN) {
             // The terminal is shared with whoever left it non-blocking: wait until it takes more.
-            wait_writable(file, WAIT_FOREVER);
-        } else {
+            (void)wait_writable(file, WAIT_FOREVER);
+        } else if (written == 0 || errno != EINTR) {
             end_on_lost_output();
         }
+        // A stop is taken between two bytes of a paint, and the write goes on after it.
+        act_on_signals_if_any();
     }
 }
 

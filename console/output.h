@@ -14,7 +14,8 @@ void put_formatted(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Writes every byte to standard output (see write_all).
 void write_output(const char* bytes, std::size_t count);
 
-// Writes every byte to the file, retrying interrupted and partial writes and waiting for room
-// on a file that was left non-blocking; a write that fails for good (a hung-up terminal, a
-// closed pipe) ends the program.
+// Writes every byte to the file, going on after interrupted and partial writes and waiting for
+// room on a file that was left non-blocking; a stop that comes meanwhile is taken between two
+// bytes. A write that fails for good (a hung-up terminal, a closed pipe) gives the terminal
+// back and ends the program with a failure status.
 void write_all(int file, const char* bytes, std::size_t count);

@@ -1,9 +1,9 @@
 #include "console/print_stream.h"
 
-#include <unistd.h>
 #include <cstddef>
 
 #include "console/output.h"
+#include "console/terminal.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ std::size_t held_count = 0;
 }  // namespace
 
 void print_stream(const char* text) {
-    const bool at_once = isatty(STDOUT_FILENO) == 1;
+    const bool at_once = screen_is_terminal();
     for (; *text != '\0'; ++text) {
         if (held_count == sizeof held) {
             flush_print_stream();

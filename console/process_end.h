@@ -3,13 +3,19 @@
 #include <cstdlib>
 
 // The ordinary end: writes out the standard output stream, gives the terminal back as it was
-// found, and ends the process. A picture that cannot be shown ends it with EXIT_FAILURE, so
-// that whoever started the program can tell.
+// found, and ends the process. A terminal that refuses its modes back is said so on standard
+// error and ends the process with EXIT_FAILURE, whatever the status asked for.
 [[noreturn]] void end_program(int status = EXIT_SUCCESS);
 
-// The same after the farewell, which leaves the screen cleared: the cursor stays where it is.
+// The same after the farewell or a quit at the size notice, which leave the screen cleared: the
+// cursor stays where it is.
 [[noreturn]] void end_program_on_cleared_screen();
 
-// The end when the screen can no longer be written to: gives the terminal back and ends the
-// process with a failure status.
-[[noreturn]] void end_on_lost_output();
+// A failure that cannot be carried on from (a picture that cannot be shown): the message through
+// the standard output stream, on a line of its own and in sight, below the picture where one is
+// on the screen; then the end with EXIT_FAILURE.
+[[noreturn]] void end_with_message(const char* message);
+
+// A keyboard that is a terminal but cannot be set up: says so on standard error, in one line
+// with the reason in errno, and ends with EXIT_FAILURE, the terminal as it was.
+[[noreturn]] void end_at_start(const char* what);

@@ -1,18 +1,20 @@
 #include "console/signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
-#include "console/sleep.h"
-#include "console/terminal_modes.h"
+#include "console/terminal.h"
+#include "console/wait.h"
 
 namespace {
 
-volatile sig_atomic_t repaint_due = 0;
-volatile sig_atomic_t ending = 0;
-volatile sig_atomic_t lost_noted = 0;
-timespec lost_at{};
-void (*repaint_screen)() = nullptr;
+// Written by the handlers, taken by the main flow. Lock-free atomics, so that taking one is a
+// single exchange that no handler can land inside.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> pending_stop{0};
+std::atomic<int> pending_continue{0};
+std::atomic<int> pending_resize{0};
 
 // Every signal whose default action ends the process, crashes included. SIGPIPE is not among
 // them: a closed pipe shows up as a failed write instead. The default actions of the signals
@@ -47,17 +49,12 @@ constexpr int ENDING_SIGNALS[] = {
 // setting the terminal in the background.
 constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-// Stops, continues and resizes wait for each other; an ending signal cuts into any of them.
+// No SA_RESTART: a read or a write that a signal cuts short returns, and its loop sees to the
+// signal before it goes on.
 void install(int signal_number, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    for (const int held : STOP_SIGNALS) {
-        sigaddset(&action.sa_mask, held);
-    }
-    sigaddset(&action.sa_mask, SIGCONT);
-    sigaddset(&action.sa_mask, SIGWINCH);
-    // No SA_RESTART: a wait for a key must return after a continue so the screen is repainted.
     action.sa_flags = flags;
     sigaction(signal_number, &action, nullptr);
 }
@@ -71,95 +68,44 @@ void install_unless_ignored(int signal_number, void (*handler)(int), int flags) 
     }
 }
 
+// Reaches tcsetattr, tcgetpgrp, getpgrp, sigprocmask, poll, select and write (through
+// tear_down_in_handler), then signal and raise: all async-signal-safe.
 void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
     // A second ending signal while the first is under way (a teardown that waits on a screen
-    // that does not take its words) ends the program at once.
-    if (ending == 0) {
-        ending = 1;
-        restore_terminal();
-    }
-    // The handler was reset on entry: the signal, raised again or repeated by the faulting
-    // instruction, now ends the program as it would have.
+    // that does not take its words) ends the program at once: the handler was reset on entry
+    // (SA_RESETHAND), and another signal finds the teardown begun.
+    tear_down_in_handler();
     (void)signal(signal_number, SIG_DFL);
     (void)raise(signal_number);
     errno = saved_errno;
 }
 
-// The first loss since the screen was last painted is the one that counts.
-void note_screen_lost() {
-    if (lost_noted == 0) {
-        lost_at = monotonic_now();
-        lost_noted = 1;
-    }
-}
-
-// Stops the program by the signal's default action, whatever its handler; back here once it
-// is continued. False when the stop was discarded (an orphaned process group cannot stop).
-bool stop_by(int signal_number) {
-    // A continue still held from before would look like this stop's: let it go first.
-    struct sigaction ignored {};
-    struct sigaction caught {};
-    ignored.sa_handler = SIG_IGN;
-    sigemptyset(&ignored.sa_mask);
-    sigaction(SIGCONT, &ignored, &caught);
-    sigaction(SIGCONT, &caught, nullptr);
-
-    struct sigaction by_default {};
-    struct sigaction previous {};
-    by_default.sa_handler = SIG_DFL;
-    sigemptyset(&by_default.sa_mask);
-    sigaction(signal_number, &by_default, &previous);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    (void)raise(signal_number);  // stopped here until continued
-    sigprocmask(SIG_BLOCK, &just_this, nullptr);
-    sigaction(signal_number, &previous, nullptr);
-    sigset_t pending;
-    sigpending(&pending);
-    return sigismember(&pending, SIGCONT) == 1;
-}
-
-// Continued: the terminal is the program's again only in the foreground.
-void take_terminal_again() {
-    while (in_background() && ending == 0) {
-        if (!stop_by(SIGTTOU)) {
-            return;
-        }
-    }
-    if (resume_terminal()) {
-        note_screen_lost();  // a continue without a stop counts from now
-        repaint_due = 1;
-    }
+// The handlers below reach write() alone.
+void on_stop_signal(int signal_number) {
+    const int saved_errno = errno;
+    pending_stop.store(signal_number);
+    wake_main_flow();
+    errno = saved_errno;
 }
 
 void on_continue(int) {
     const int saved_errno = errno;
-    take_terminal_again();
-    errno = saved_errno;
-}
-
-void on_stop_signal(int signal_number) {
-    const int saved_errno = errno;
-    note_screen_lost();
-    suspend_terminal();
-    stop_by(signal_number);
-    // Also when the stop was discarded (an orphaned process group): no SIGCONT comes then.
-    take_terminal_again();
+    pending_continue.store(1);
+    wake_main_flow();
     errno = saved_errno;
 }
 
 void on_resize(int) {
-    note_screen_lost();
-    repaint_due = 1;
+    const int saved_errno = errno;
+    pending_resize.store(1);
+    wake_main_flow();
+    errno = saved_errno;
 }
 
 }  // namespace
 
-void catch_signals(void (*repaint)()) {
-    repaint_screen = repaint;
+void catch_signals() {
     for (const int signal_number : ENDING_SIGNALS) {
         install_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
     }
@@ -176,25 +122,31 @@ void catch_signals(void (*repaint)()) {
     (void)signal(SIGPIPE, SIG_IGN);
 }
 
-bool take_repaint_due() {
-    if (repaint_due == 0) {
-        return false;
-    }
-    repaint_due = 0;
-    lost_noted = 0;
-    return true;
+Signalled take_signalled() {
+    // Emptied first: a signal that lands after the look below wakes the next wait.
+    drain_wake_pipe();
+    Signalled taken{};
+    taken.stop = pending_stop.exchange(0);
+    taken.continued = pending_continue.exchange(0) != 0;
+    taken.resized = pending_resize.exchange(0) != 0;
+    return taken;
 }
 
-bool repaint_if_continued() {
-    if (!take_repaint_due()) {
-        return false;
-    }
-    if (repaint_screen != nullptr) {
-        repaint_screen();
-    }
-    return true;
+bool anything_signalled() {
+    return pending_stop.load() != 0 || pending_continue.load() != 0 || pending_resize.load() != 0;
 }
 
-timespec screen_lost_at() {
-    return lost_at;
+bool stop_by(int signal_number) {
+    // Generating the stop discards a continue still pending from before, so the one seen after
+    // it is this stop's own.
+    pending_continue.store(0);
+    struct sigaction by_default {};
+    struct sigaction previous {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(signal_number, &by_default, &previous);
+    (void)raise(signal_number);  // stopped here until continued; the continue's handler runs
+    sigaction(signal_number, &previous, nullptr);
+    // A stop the system discarded (an orphaned process group) brings no continue.
+    return pending_continue.exchange(0) != 0;
 }

@@ -1,23 +1,24 @@
 #pragma once
 
-#include <ctime>
+// Signals. The handlers of a stop, a continue and a resize only record what came and wake the
+// main flow, which acts on it at its next wait or between two bytes of a paint (events.h).
+// Every signal that would end the program gives the terminal back in its handler, since the
+// main flow may never run again, and then ends the program the same way; a second one while
+// that is under way ends it at once. Signals that were ignored when the program started stay
+// ignored. SIGPIPE is ignored: a closed pipe shows as a failed write.
+void catch_signals();
 
-// Signals. Every signal that would end the program gives the terminal back first and then
-// ends it the same way; a second one while that is under way ends it at once. A stop gives
-// the terminal back; the continue takes it again and has the screen painted anew, but only in
-// the foreground: continued in the background the program stops again at once, as touching
-// the terminal from there would stop it, and waits to be brought back. A resize has the
-// screen painted anew too. Signals that were ignored when the program started stay ignored.
-void catch_signals(void (*repaint)());
+// What the signals asked for since the last call; each is taken once.
+struct Signalled {
+    int stop;        // the stop signal to take, or 0
+    bool continued;  // a continue came
+    bool resized;    // the screen's size changed
+};
+Signalled take_signalled();
 
-// After a continue or a resize, once: paints the screen again and says so. Called wherever
-// the program waits, outside any signal handler.
-bool repaint_if_continued();
+// Whether anything is recorded, without taking it: loads only.
+bool anything_signalled();
 
-// The same without the painting, for a wait that paints for itself: true once after each
-// continue or resize.
-bool take_repaint_due();
-
-// When the screen stopped being the one the program painted (a stop, a resize), for a pause
-// that must not be eaten by it. Meaningful while a repaint is due.
-timespec screen_lost_at();
+// Stops the program by the signal's default action, whatever its handler; back here once it is
+// continued. False when the stop was discarded (an orphaned process group cannot stop).
+bool stop_by(int signal_number);

@@ -1,10 +1,17 @@
 #include "console/wait.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/select.h>
+#include <unistd.h>
 #include <cerrno>
 
 namespace {
+
+int wake_reader = -1;
+int wake_writer = -1;
+
+enum Direction { FOR_READING, FOR_WRITING };
 
 WaitResult from_count(int ready) {
     if (ready > 0) {
@@ -13,45 +20,138 @@ WaitResult from_count(int ready) {
     if (ready == 0) {
         return WAIT_TIMED_OUT;
     }
-    return errno == EINTR ? WAIT_INTERRUPTED : WAIT_READY;  // the read or write tells what failed
+    return errno == EINTR ? WAIT_WOKEN : WAIT_READY;  // the read or write tells what failed
 }
 
-// select() waits on terminals everywhere, but only on descriptors below FD_SETSIZE.
-WaitResult select_for(int file, bool for_reading, int milliseconds) {
-    if (file < 0 || file >= FD_SETSIZE) {
-        return WAIT_READY;
-    }
-    fd_set watched;
-    FD_ZERO(&watched);
-    FD_SET(file, &watched);
+timeval as_timeval(int milliseconds) {
     timeval limit{};
     limit.tv_sec = milliseconds / 1000;
     limit.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
-    return from_count(select(file + 1, for_reading ? &watched : nullptr,
-                             for_reading ? nullptr : &watched, nullptr,
-                             milliseconds == WAIT_FOREVER ? nullptr : &limit));
+    return limit;
+}
+
+// select() waits on terminals everywhere, but only on descriptors below FD_SETSIZE.
+WaitResult select_for(int file, Direction direction, int waker, int milliseconds) {
+    if (file >= FD_SETSIZE || waker >= FD_SETSIZE) {
+        return WAIT_READY;
+    }
+    fd_set readable;
+    fd_set writable;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    int highest = -1;
+    if (file >= 0) {
+        FD_SET(file, direction == FOR_READING ? &readable : &writable);
+        highest = file;
+    }
+    if (waker >= 0) {
+        FD_SET(waker, &readable);
+        highest = waker > highest ? waker : highest;
+    }
+    timeval limit = as_timeval(milliseconds);
+    const int ready = select(highest + 1, &readable, &writable, nullptr,
+                             milliseconds == WAIT_FOREVER ? nullptr : &limit);
+    if (ready > 0 && waker >= 0 && FD_ISSET(waker, &readable)) {
+        return WAIT_WOKEN;
+    }
+    return from_count(ready);
 }
 
 // Some systems' poll() does not wait on devices and answers POLLNVAL for a terminal at once;
 // select() then waits instead. Deciding on that answer, rather than always using select(),
 // keeps one system call per wait where poll() works, and needs no knowledge of which systems
-// those are. Where POLLNVAL means a closed descriptor, select() fails too and the read or
-// write that follows tells what is wrong.
-WaitResult wait_for(int file, short events, int milliseconds) {
-    pollfd watched{file, events, 0};
-    const int ready = poll(&watched, 1, milliseconds);
-    if (ready > 0 && (watched.revents & POLLNVAL) != 0) {
-        return select_for(file, events == POLLIN, milliseconds);
+// those are. A poll() that fails outright is given select() too. Where POLLNVAL means a closed
+// descriptor, select() fails as well and the read or write that follows tells what is wrong.
+WaitResult wait_for(int file, Direction direction, int waker, int milliseconds) {
+    pollfd watched[2];
+    nfds_t count = 0;
+    if (file >= 0) {
+        watched[count++] = {file, static_cast<short>(direction == FOR_READING ? POLLIN : POLLOUT),
+                            0};
+    }
+    if (waker >= 0) {
+        watched[count++] = {waker, POLLIN, 0};
+    }
+    const int ready = poll(watched, count, milliseconds);
+    if (ready < 0 && errno != EINTR) {
+        return select_for(file, direction, waker, milliseconds);
+    }
+    if (ready > 0) {
+        for (nfds_t index = 0; index < count; ++index) {
+            if ((watched[index].revents & POLLNVAL) != 0) {
+                return select_for(file, direction, waker, milliseconds);
+            }
+        }
+        if (waker >= 0 && watched[count - 1].revents != 0) {
+            return WAIT_WOKEN;
+        }
     }
     return from_count(ready);
 }
 
+bool set_flag(int file, int get, int set, int flag) {
+    int flags = -1;
+    do {
+        flags = fcntl(file, get);
+    } while (flags < 0 && errno == EINTR);
+    int result = -1;
+    do {
+        result = flags < 0 ? -1 : fcntl(file, set, flags | flag);
+    } while (result < 0 && errno == EINTR);
+    return result == 0;
+}
+
 }  // namespace
 
+bool open_wake_pipe() {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return false;
+    }
+    // Non-blocking both ways: a handler never waits on a full pipe, and a drain stops when
+    // it is empty. Kept from the programs a picture could name, had it any.
+    for (const int end : ends) {
+        if (!set_flag(end, F_GETFL, F_SETFL, O_NONBLOCK) ||
+            !set_flag(end, F_GETFD, F_SETFD, FD_CLOEXEC)) {
+            close(ends[0]);
+            close(ends[1]);
+            return false;
+        }
+    }
+    wake_reader = ends[0];
+    wake_writer = ends[1];
+    return true;
+}
+
+void wake_main_flow() {
+    if (wake_writer >= 0) {
+        const char wake = 1;
+        // A full pipe is awake already.
+        (void)write(wake_writer, &wake, 1);
+    }
+}
+
+void drain_wake_pipe() {
+    if (wake_reader < 0) {
+        return;
+    }
+    char taken[64];
+    while (read(wake_reader, taken, sizeof taken) > 0) {
+    }
+}
+
 WaitResult wait_readable(int file, int milliseconds) {
-    return wait_for(file, POLLIN, milliseconds);
+    return wait_for(file, FOR_READING, wake_reader, milliseconds);
 }
 
 WaitResult wait_writable(int file, int milliseconds) {
-    return wait_for(file, POLLOUT, milliseconds);
+    return wait_for(file, FOR_WRITING, wake_reader, milliseconds);
+}
+
+WaitResult wait_for_wake(int milliseconds) {
+    return wait_for(-1, FOR_READING, wake_reader, milliseconds);
+}
+
+WaitResult wait_writable_alone(int file, int milliseconds) {
+    return wait_for(file, FOR_WRITING, -1, milliseconds);
 }

@@ -1,17 +1,38 @@
 #pragma once
 
-// Waiting on the keyboard or the screen until it is ready, for the few places that cannot
-// simply block in a read or a write: the rest of a key's sequence, a keyboard or screen left
-// non-blocking by another program, and the last words of the teardown.
+// Every wait of the program: for a key, for the rest of a key's sequence, for a keyboard or a
+// screen left non-blocking by another program, and the pauses. Each also wakes when a signal
+// has asked the main flow for something (a stop, a continue, a resize), however close to the
+// start of the wait the signal lands: its handler writes a byte into a pipe that every wait
+// watches beside its own file (the self-pipe). That works the same on the poll() and the
+// select() paths, and needs no signal mask around a wait, which would have to leave SIGTTIN and
+// SIGTTOU alone for a read from the background to stop the program rather than fail.
 
 inline constexpr int WAIT_FOREVER = -1;
 
 enum WaitResult {
-    WAIT_READY,        // a byte can be read, or at least one written, without blocking
-    WAIT_TIMED_OUT,    // nothing within the time given
-    WAIT_INTERRUPTED,  // a signal came first
+    WAIT_READY,      // a byte can be read, or at least one written, without blocking
+    WAIT_TIMED_OUT,  // nothing within the time given
+    WAIT_WOKEN,      // a signal came first: see to what it asked for, then wait again
 };
 
-// At most `milliseconds`, or WAIT_FOREVER. Safe to call from a signal handler.
+// Opens the pipe, once, before any handler that wakes the main flow is installed. False when
+// the system has no pipe to give.
+bool open_wake_pipe();
+
+// For a signal handler: wakes the main flow at its current or next wait. Calls write() only.
+void wake_main_flow();
+
+// Takes every wake-up out of the pipe; called before looking at what the signals recorded, so
+// that one landing after that look wakes the next wait.
+void drain_wake_pipe();
+
+// At most `milliseconds`, or WAIT_FOREVER.
 WaitResult wait_readable(int file, int milliseconds);
 WaitResult wait_writable(int file, int milliseconds);
+// The pause: nothing but the clock and the signals.
+WaitResult wait_for_wake(int milliseconds);
+
+// For the teardown, in the main flow or an ending signal's handler: the screen alone, no
+// wake-up. Calls poll() and select() only.
+WaitResult wait_writable_alone(int file, int milliseconds);

@@ -5,7 +5,7 @@
 
 #include "console/output.h"
 #include "screen/ansi_control.h"
-#include "screen/repaint.h"
+#include "screen/shown.h"
 
 namespace {
 
@@ -74,52 +74,59 @@ void write_placed(std::span<const PlacedText> texts, Bell bell) {
     }
 }
 
-void write_message(MessageCode code, Bell bell) {
+// The message table: which texts each code writes, and where. The panel colours and any code
+// outside the table write no text.
+std::span<const PlacedText> placed_texts(MessageCode code) {
     switch (code) {
-        case MSG_PANEL_COLOURS:
-            ansi_control(CTL_SET_ATTRIBUTE, 33);
-            ansi_control(CTL_SET_ATTRIBUTE, 1);
-            ansi_control(CTL_SET_ATTRIBUTE, 41);
-            break;
         case MSG_PRESS_KEY:
-            write_placed(PRESS_KEY, bell);
-            break;
+            return PRESS_KEY;
         case MSG_CLEAR_PANEL:
-            write_placed(CLEAR_PANEL, bell);
-            break;
+            return CLEAR_PANEL;
         case MSG_SELECT_OPTION:
-            write_placed(SELECT_OPTION, bell);
-            break;
+            return SELECT_OPTION;
         case MSG_ASK_TEMPERATURE:
-            write_placed(ASK_TEMPERATURE, bell);
-            break;
+            return ASK_TEMPERATURE;
         case MSG_ASK_HUMIDITY:
-            write_placed(ASK_HUMIDITY, bell);
-            break;
+            return ASK_HUMIDITY;
         case MSG_RESULT_MINOR:
-            write_placed(RESULT_MINOR, bell);
-            break;
+            return RESULT_MINOR;
         case MSG_RESULT_MODERATE:
-            write_placed(RESULT_MODERATE, bell);
-            break;
+            return RESULT_MODERATE;
         case MSG_RESULT_SEVERE:
-            write_placed(RESULT_SEVERE, bell);
-            break;
+            return RESULT_SEVERE;
         case MSG_TEMPERATURE_RANGE:
-            write_placed(TEMPERATURE_RANGE, bell);
-            break;
+            return TEMPERATURE_RANGE;
         case MSG_HUMIDITY_RANGE:
-            write_placed(HUMIDITY_RANGE, bell);
-            break;
+            return HUMIDITY_RANGE;
         default:
-            break;
+            return {};
+    }
+}
+
+void write_message(MessageCode code, Bell bell) {
+    if (code == MSG_PANEL_COLOURS) {
+        ansi_control(CTL_SET_ATTRIBUTE, 33);
+        ansi_control(CTL_SET_ATTRIBUTE, 1);
+        ansi_control(CTL_SET_ATTRIBUTE, 41);
+        return;
+    }
+    write_placed(placed_texts(code), bell);
+}
+
+// Every message that writes text stands alone: each is written on a fresh picture or a
+// cleared panel. Clearing the panel leaves none.
+void record(MessageCode code) {
+    if (code == MSG_CLEAR_PANEL) {
+        note_message(0);
+    } else if (!placed_texts(code).empty()) {
+        note_message(code);
     }
 }
 
 }  // namespace
 
 void show_message(MessageCode code) {
-    note_message(code);
+    record(code);
     write_message(code, WITH_BELL);
 }
 

@@ -6,11 +6,12 @@
 #include <cerrno>
 
 #include "console/output.h"
-#include "console/print_stream.h"
 #include "console/process_end.h"
+#include "console/retry.h"
 #include "console/size_notice.h"
+#include "console/terminal.h"
 #include "screen/ansi_control.h"
-#include "screen/repaint.h"
+#include "screen/shown.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int A_FOLDER = -2;
 // could paint for ever, so only a regular file counts as a picture. A folder opens, but is a
 // read error by what fstat says of it: whether read() of a folder fails differs between systems.
 int open_picture(const char* name) {
-    const int file = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int file = retried([&] { return open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
     if (file < 0) {
         return NOT_A_PICTURE;
     }
@@ -34,16 +35,19 @@ int open_picture(const char* name) {
     return stated && S_ISDIR(status.st_mode) ? A_FOLDER : NOT_A_PICTURE;
 }
 
-// A picture that cannot be shown ends the program with its message, wherever the cursor is.
+// A picture that cannot be shown ends the program with its message, which stays in sight.
 [[noreturn]] void give_up(const char* message) {
-    print_stream(message);
-    end_program(EXIT_FAILURE);
+    end_with_message(message);
 }
 
 }  // namespace
 
 void show_picture(const char* name) {
     note_picture(name);
+    paint_picture(name);
+}
+
+void paint_picture(const char* name) {
     wait_until_screen_fits();
     const int file = open_picture(name);
     ansi_control(CTL_SET_ATTRIBUTE, 0);
@@ -53,6 +57,7 @@ void show_picture(const char* name) {
     if (file < 0) {
         give_up("Could not open file");
     }
+    note_screen_painted();
     // One read per byte, each byte written before the next is read: no buffer is held.
     for (;;) {
         unsigned char byte = 0;

@@ -5,3 +5,6 @@
 // picture does that itself). A file that cannot be opened or read ends the program with
 // "Could not open file" or "Read Error".
 void show_picture(const char* name);
+
+// The same without noting it as the picture shown, for painting the screen again.
+void paint_picture(const char* name);

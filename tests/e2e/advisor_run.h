@@ -25,6 +25,8 @@ inline constexpr char MENU[] = "screen02.pix";
 inline constexpr char FAREWELL[] = "screen03.pix";
 inline constexpr char INFORMATION[] = "screen04.pix";
 
+inline const std::string HIDE_CURSOR = "\x1b[?25l";
+inline const std::string SHOW_CURSOR = "\x1b[?25h";
 inline const std::string PANEL_COLOURS = "\x1b[33m\x1b[1m\x1b[41m";
 inline const std::string SELECT_OPTION = "\x1b[17;13fPlease select option";
 inline const std::string PRESS_KEY = "\x1b[20;65fPress a key\x1b[21;65fto continue";
@@ -34,10 +36,14 @@ inline const std::string CLEAR_PANEL = [] {
 }();
 inline const std::string ASK_TEMPERATURE = "\x1b[16;13fPlease enter\x1b[17;15fTemperature:  ";
 inline const std::string ASK_HUMIDITY = "\x1b[16;13fPlease enter\x1b[17;15fHumidity:  ";
+inline const std::string ASK_TEMPERATURE_AGAIN = ASK_TEMPERATURE + SHOW_CURSOR;
+inline const std::string ASK_HUMIDITY_AGAIN = ASK_HUMIDITY + SHOW_CURSOR;
+// The range messages as the dialogue shows them: the cursor hidden after them, since any key
+// goes on, and shown again after the question that comes back.
 inline const std::string TEMPERATURE_RANGE =
-    "\x1b[16;13fOut of range.\a\x1b[17;15fMust be 70 to 140.\x1b[18;16f(Press a key)";
+    "\x1b[16;13fOut of range.\a\x1b[17;15fMust be 70 to 140.\x1b[18;16f(Press a key)" + HIDE_CURSOR;
 inline const std::string HUMIDITY_RANGE =
-    "\x1b[16;13fOut of range.\a\x1b[17;15fMust be 0 to 100.\x1b[18;16f(Press a key)";
+    "\x1b[16;13fOut of range.\a\x1b[17;15fMust be 0 to 100.\x1b[18;16f(Press a key)" + HIDE_CURSOR;
 inline const std::string MODERATE =
     "\x1b[16;13fYou can expect...\x1b[17;14fModerate discomfort.\x1b[18;13fPlease select option";
 inline const std::string SEVERE =
@@ -50,6 +56,20 @@ inline const std::string GIVEN_BACK = "\x1b[0m\x1b[?25h\x1b[24;1f\r\n";
 // The same where standard output is no terminal, and after the farewell, which clears the
 // screen itself: plain attributes and the cursor shown.
 inline const std::string PLAIN_AGAIN = "\x1b[0m\x1b[?25h";
+// The farewell's end on the terminal: the beep's line, plain attributes, the screen cleared and
+// the cursor at its top left, and the terminal given back.
+inline const std::string FAREWELL_END = "\a\r\n\x1b[0m\x1b[2J\x1b[1;1f" + PLAIN_AGAIN;
+// The same through a pipe, where the beep's line is held to the end.
+inline const std::string FAREWELL_END_PIPED = "\x1b[0m\x1b[2J\x1b[1;1f\a\n" + PLAIN_AGAIN;
+// A failure message, on a line of its own and in sight: below the picture when one is on the
+// screen, where the cursor was when none is; the shell's prompt comes on the next line.
+inline const std::string BELOW_PICTURE = "\x1b[24;1f\r\n";
+inline std::string failure_after_picture(const std::string& message) {
+    return BELOW_PICTURE + message + PLAIN_AGAIN + "\r\n";
+}
+inline std::string failure_before_any_picture(const std::string& message) {
+    return message + PLAIN_AGAIN + "\r\n";
+}
 
 // The file's bytes as written by the program: carriage returns dropped.
 std::string picture_file(const std::string& name);

@@ -80,7 +80,7 @@ TEST(Cursor, EveryStopAndEveryEndLeaveItShownBelowThePicture) {
         folder.replace(MENU, PictureFolder::Replacement::FOLDER);
         PtySession session(PROGRAM, folder.path());
         EXPECT_TRUE(exited_with(session.wait_for_exit(), 1));
-        EXPECT_TRUE(session.raw().ends_with("Read Error" + GIVEN_BACK));
+        EXPECT_TRUE(session.raw().ends_with(failure_after_picture("Read Error")));
         EXPECT_TRUE(cursor_below_the_picture(session.screen()));
     }
 }

@@ -58,20 +58,20 @@ TEST(Evaluation, OutOfRangeValuesAreAskedForAgainAfterAKeyThatIsNoCommand) {
     // Each key that closes a message is consumed, even Q and E. An empty line is 0, and a
     // number past 16 bits is out of range, not wrapped into it.
     const std::pair<const char*, std::string> steps[] = {
-        {"Q", CLEAR_PANEL + ASK_TEMPERATURE},
+        {"Q", CLEAR_PANEL + ASK_TEMPERATURE_AGAIN},
         {"141\r", "141\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE},
-        {"E", CLEAR_PANEL + ASK_TEMPERATURE},
+        {"E", CLEAR_PANEL + ASK_TEMPERATURE_AGAIN},
         {"\r", "\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE},
-        {"\x03", CLEAR_PANEL + ASK_TEMPERATURE},
-        {"65606\r", "65606\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE},
-        {" ", CLEAR_PANEL + ASK_TEMPERATURE},
+        {"\x03", CLEAR_PANEL + ASK_TEMPERATURE_AGAIN},
+        {"65606\r", "65606" + HIDE_CURSOR + SHOW_CURSOR + "\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE},
+        {" ", CLEAR_PANEL + ASK_TEMPERATURE_AGAIN},
         {"140\r", "140\r\n" + CLEAR_PANEL + ASK_HUMIDITY},
         {"-1\r", "-1\r\n" + CLEAR_PANEL + HUMIDITY_RANGE},
-        {"q", CLEAR_PANEL + ASK_HUMIDITY},
-        {"65636\r", "65636\r\n" + CLEAR_PANEL + HUMIDITY_RANGE},
-        {"b", CLEAR_PANEL + ASK_HUMIDITY},
+        {"q", CLEAR_PANEL + ASK_HUMIDITY_AGAIN},
+        {"65636\r", "65636" + HIDE_CURSOR + SHOW_CURSOR + "\r\n" + CLEAR_PANEL + HUMIDITY_RANGE},
+        {"b", CLEAR_PANEL + ASK_HUMIDITY_AGAIN},
         {"101\r", "101\r\n" + CLEAR_PANEL + HUMIDITY_RANGE},
-        {"x", CLEAR_PANEL + ASK_HUMIDITY},
+        {"x", CLEAR_PANEL + ASK_HUMIDITY_AGAIN},
         {"100\r", "100\r\n" + CLEAR_PANEL + "\a" + SEVERE},
     };
     for (const auto& [keys, more] : steps) {
@@ -141,11 +141,13 @@ TEST(Evaluation, RestOfAnOverLongLineIsDroppedNotTakenAsTheNextInput) {
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
     // "10000" is kept, shown and out of range; the rest of the line is neither shown nor
     // taken as the key that closes the message.
-    ASSERT_TRUE(d.answer("1000000\r", "10000\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
+    ASSERT_TRUE(d.answer("1000000\r", "10000" + HIDE_CURSOR + SHOW_CURSOR + "\r\n" + CLEAR_PANEL +
+                                          TEMPERATURE_RANGE));
     d.session->settle();
-    ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_TEMPERATURE_AGAIN));
     // "75abc" is kept and accepted; the rest must not be taken as the humidity.
-    ASSERT_TRUE(d.answer("75abcdefgh\r", "75abc\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+    ASSERT_TRUE(d.answer(
+        "75abcdefgh\r", "75abc" + HIDE_CURSOR + SHOW_CURSOR + "\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
     d.session->settle();
     ASSERT_TRUE(d.answer("50\r", "50\r\n" + CLEAR_PANEL + "\a" +
                                      "\x1b[16;13fYou can expect...\x1b[17;15fMinor discomfort."

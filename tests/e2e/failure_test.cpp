@@ -17,8 +17,10 @@ struct FailureCase {
     std::string (*expected)();
 };
 
-const std::string CANNOT_OPEN = "\x1b[0mCould not open file" + GIVEN_BACK;
-const std::string CANNOT_READ = "\x1b[0mRead Error" + GIVEN_BACK;
+const std::string CANNOT_OPEN = "\x1b[0m" + failure_before_any_picture("Could not open file");
+const std::string CANNOT_READ = "\x1b[0m" + failure_before_any_picture("Read Error");
+const std::string CANNOT_OPEN_NOW = "\x1b[0m" + failure_after_picture("Could not open file");
+const std::string CANNOT_READ_NOW = "\x1b[0m" + failure_after_picture("Read Error");
 
 const FailureCase CASES[] = {
     {"no title", {MENU, FAREWELL, INFORMATION}, nullptr, {}, nullptr, [] { return CANNOT_OPEN; }},
@@ -46,31 +48,31 @@ const FailureCase CASES[] = {
      nullptr,
      {},
      nullptr,
-     [] { return painted(TITLE) + CANNOT_OPEN; }},
+     [] { return painted(TITLE) + CANNOT_OPEN_NOW; }},
     {"menu a FIFO",
      {TITLE, FAREWELL, INFORMATION},
      MENU,
      Replacement::FIFO,
      nullptr,
-     [] { return painted(TITLE) + CANNOT_OPEN; }},
+     [] { return painted(TITLE) + CANNOT_OPEN_NOW; }},
     {"no information",
      {TITLE, MENU, FAREWELL},
      nullptr,
      {},
      "B",
-     [] { return painted(TITLE) + menu_bytes() + CANNOT_OPEN; }},
+     [] { return painted(TITLE) + menu_bytes() + CANNOT_OPEN_NOW; }},
     {"information a folder",
      {TITLE, MENU, FAREWELL},
      INFORMATION,
      Replacement::FOLDER,
      "b",
-     [] { return painted(TITLE) + menu_bytes() + CANNOT_READ; }},
+     [] { return painted(TITLE) + menu_bytes() + CANNOT_READ_NOW; }},
     {"no farewell",
      {TITLE, MENU, INFORMATION},
      nullptr,
      {},
      "Q",
-     [] { return painted(TITLE) + menu_bytes() + CANNOT_OPEN; }},
+     [] { return painted(TITLE) + menu_bytes() + CANNOT_OPEN_NOW; }},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {

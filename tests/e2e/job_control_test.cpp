@@ -162,7 +162,7 @@ TEST(JobControl, ContinuedInTheBackgroundDuringTheFarewellNeitherBeepsNorClears)
     const std::string before = session.raw();
     session.continue_job();
     EXPECT_TRUE(ended_normally(session.wait_for_exit()));
-    EXPECT_EQ(session.raw(), before + painted(FAREWELL) + "\a\r\n\x1b[0m\x1b[2J" + PLAIN_AGAIN);
+    EXPECT_EQ(session.raw(), before + painted(FAREWELL) + FAREWELL_END);
 }
 
 TEST(JobControl, ContinuedInTheBackgroundInTheMiddleOfAPictureWritesNoMoreOfIt) {

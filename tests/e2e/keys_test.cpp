@@ -101,7 +101,7 @@ TEST_P(SequenceKeys, AreOneKeyAtTheMenuOnAScreenAtARangeMessageAndInALine) {
     // It closes a range message, and the value typed next is read whole.
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
     ASSERT_TRUE(d.answer("69\r", "69\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
-    ASSERT_TRUE(answer(d, key, CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(answer(d, key, CLEAR_PANEL + ASK_TEMPERATURE_AGAIN));
     // Inside a line it is neither kept nor shown.
     ASSERT_TRUE(d.answer("8", "8"));
     ASSERT_TRUE(answer(d, key, ""));
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, UnfinishedSequences,
 // The time from a key at a range message to the prompt's return.
 milliseconds range_message_closed_after(Dialogue& d, const std::string& key) {
     EXPECT_TRUE(d.answer("69\r", "69\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
-    const std::string expected = d.session->raw() + CLEAR_PANEL + ASK_TEMPERATURE;
+    const std::string expected = d.session->raw() + CLEAR_PANEL + ASK_TEMPERATURE_AGAIN;
     const auto start = Clock::now();
     d.session->send(key);
     EXPECT_TRUE(d.session->wait_until([&] { return d.session->raw() == expected; }));
@@ -191,9 +191,19 @@ TEST(Keys, ControlKeysAtTheMenuAreNoCommands) {
 TEST(EntryField, ShowsAtMostFiveCharactersAndKeepsThePanelWhole) {
     Dialogue d;
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
-    ASSERT_TRUE(d.answer("123456789", "12345"));
+    // The cursor stays inside the panel: after the fifth character it would stand on the
+    // border, so it is hidden while the field is full, and back once there is room.
     const TerminalScreen& screen = d.session->screen();
+    ASSERT_TRUE(d.answer("1234", "1234"));
+    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_LE(screen.cursor_column(), 33);
+    ASSERT_TRUE(d.answer("56789", "5" + HIDE_CURSOR));
     EXPECT_EQ(screen.text_at(17, 15, 33), "Temperature:  12345");
+    EXPECT_FALSE(screen.cursor_visible());
+    ASSERT_TRUE(d.answer("\x7f", SHOW_CURSOR + "\b \b"));
+    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_EQ(screen.cursor_column(), 33);
+    ASSERT_TRUE(d.answer("5", "5" + HIDE_CURSOR));
     TerminalScreen menu;
     menu.feed(painted(MENU));
     for (int row = 15; row <= 19; ++row) {
@@ -201,11 +211,14 @@ TEST(EntryField, ShowsAtMostFiveCharactersAndKeepsThePanelWhole) {
         EXPECT_EQ(screen.text_at(row, 1, 11), menu.text_at(row, 1, 11)) << "row " << row;
     }
     // Through the range message the border stays, and the next value starts afresh.
-    ASSERT_TRUE(d.answer("\r", "\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
+    ASSERT_TRUE(d.answer("\r", SHOW_CURSOR + "\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
     EXPECT_EQ(screen.text_at(17, 34, 80), menu.text_at(17, 34, 80));
-    ASSERT_TRUE(d.answer(" ", CLEAR_PANEL + ASK_TEMPERATURE));
+    EXPECT_FALSE(screen.cursor_visible()) << "hidden while the message waits for any key";
+    ASSERT_TRUE(d.answer(" ", CLEAR_PANEL + ASK_TEMPERATURE_AGAIN));
+    EXPECT_TRUE(screen.cursor_visible());
     ASSERT_TRUE(
-        d.answer(std::string(300, '9') + "\r", "99999\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
+        d.answer(std::string(300, '9') + "\r",
+                 "99999" + HIDE_CURSOR + SHOW_CURSOR + "\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
     EXPECT_EQ(screen.scrolled_lines(), 0);
     EXPECT_TRUE(shows_picture(screen, MENU, {16, 17, 18}));
 }

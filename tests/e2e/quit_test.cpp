@@ -24,7 +24,7 @@ TEST_P(Quit, EndsThroughTheFarewellWithTheTerminalGivenBack) {
     EXPECT_GE(Clock::now() - farewell_shown, std::chrono::milliseconds(2900));
     // A beep and a line end, plain attributes, an empty screen; then the terminal's own
     // restoring of plain attributes and of the cursor the farewell hid.
-    EXPECT_EQ(session->raw(), before + painted(FAREWELL) + "\a\r\n\x1b[0m\x1b[2J" + PLAIN_AGAIN);
+    EXPECT_EQ(session->raw(), before + painted(FAREWELL) + FAREWELL_END);
     EXPECT_EQ(session->screen().contents(), std::string(24, '\n'));
     EXPECT_EQ(session->screen().bells(), 1);
     EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));

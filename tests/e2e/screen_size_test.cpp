@@ -13,7 +13,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 std::string notice(int rows, int columns) {
-    return "\x1b[0m\x1b[2J\x1b[1;1fThe advisor needs 80 columns and 24 rows;\x1b[2;1fthis terminal "
+    return "\x1b[0m\x1b[2J\x1b[?25l\x1b[1;1fThe advisor needs 80 columns and 24 rows;\x1b[2;1fthis "
+           "terminal "
            "has " +
            std::to_string(columns) + " columns and " + std::to_string(rows) +
            " rows.\x1b[3;1fEnlarge it to go on, or press Q to quit.";
@@ -70,14 +71,20 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallAtStart,
                          });
 
 TEST(ScreenSize, QOrCtrlCAtTheNoticeEndsTheProgramWithoutTheFarewell) {
-    for (const char* key : {"q", "\x03"}) {
+    for (const char* key : {"q", "Q", "\x03"}) {
         SCOPED_TRACE(key);
         PtySession session(PROGRAM, PICTURES, sized(20, 60));
         ASSERT_TRUE(session.wait_until([&] { return session.raw() == notice(20, 60); }));
         ASSERT_TRUE(session.wait_until_waiting_for_input());
         session.send(key);
         EXPECT_TRUE(ended_normally(session.wait_for_exit()));
-        EXPECT_EQ(session.raw(), notice(20, 60) + "\x1b[0m\x1b[?25h\x1b[20;1f\r\n");
+        // The screen left as clearing it leaves it: empty, the cursor at the top left.
+        EXPECT_EQ(session.raw(), notice(20, 60) + "\x1b[0m\x1b[2J\x1b[1;1f" + PLAIN_AGAIN);
+        for (int row = 1; row <= 20; ++row) {
+            EXPECT_EQ(session.screen().row_text(row), "") << "row " << row;
+        }
+        EXPECT_EQ(session.screen().cursor_row(), 1);
+        EXPECT_EQ(session.screen().cursor_column(), 1);
         EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
     }
 }

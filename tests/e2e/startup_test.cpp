@@ -64,16 +64,14 @@ TEST(Startup, SignalsDuringThePauseNeitherStretchNorRestartIt) {
     EXPECT_TRUE(session.wait_until_waiting_for_input());
 }
 
-TEST(Startup, ThePauseSleepsToADeadlineOnTheMonotonicClock) {
-    // Neither a signal (which would restart a sleep for a length) nor setting the wall clock
-    // can move such a deadline.
-    if (!PtySession::pause_is_absolute()) {
-        GTEST_SKIP() << "this build pauses with nanosleep on the time left";
-    }
+TEST(Startup, ThePauseWaitsForNothingButSignalsAndTheTimeLeft) {
+    // Not on the keyboard, where a key would cut it short, and never longer than the pause.
     PtySession session(PROGRAM, PICTURES);
     ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE); }));
     ASSERT_TRUE(session.wait_until_sleeping());
-    EXPECT_TRUE(session.sleeping_to_a_monotonic_deadline());
+    const int left = session.pause_left_milliseconds();
+    EXPECT_GE(left, 0);
+    EXPECT_LE(left, 2000);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(WaysOut, ScriptDrivenThroughPipes) {
     const std::string plain_menu = "\x1b[0m" + picture_file(MENU) + PANEL_COLOURS + SELECT_OPTION;
     EXPECT_EQ(run.output, "\x1b[0m" + picture_file(TITLE) + plain_menu + "\x1b[0m" +
                               picture_file(INFORMATION) + plain_menu + "\x1b[0m" +
-                              picture_file(FAREWELL) + "\x1b[0m\x1b[2J\a\n" + PLAIN_AGAIN);
+                              picture_file(FAREWELL) + FAREWELL_END_PIPED);
 }
 
 TEST(WaysOut, EndOfInputEndsAtOnce) {
@@ -196,8 +196,7 @@ TEST(WaysOut, ThroughTeeTheFarewellLineWaitsForTheEnd) {
     ASSERT_TRUE(session.wait_until_waiting_for_input());
     session.send("q");
     EXPECT_TRUE(ended_normally(session.wait_for_exit()));
-    EXPECT_TRUE(
-        session.piped().ends_with(picture_file(FAREWELL) + "\x1b[0m\x1b[2J\a\n" + PLAIN_AGAIN));
+    EXPECT_TRUE(session.piped().ends_with(picture_file(FAREWELL) + FAREWELL_END_PIPED));
 }
 
 }  // namespace

@@ -55,7 +55,6 @@ void reset_signals() {
 // The system calls the program waits in, by the numbers of the machine the tests run on (a
 // program under an emulator shows the host's calls). 32-bit systems have the calls that take
 // 64-bit times as well, and some systems have only the p- forms.
-constexpr long READ_CALLS[] = {SYS_read};
 constexpr long POLL_CALLS[] = {
 #ifdef SYS_poll
     SYS_poll,
@@ -81,20 +80,6 @@ constexpr long SELECT_CALLS[] = {
     SYS_pselect6_time64,
 #endif
 };
-// The pause: clock_nanosleep to a deadline, or, in a build that pauses with nanosleep on the
-// time left, that call, which some C libraries make through clock_nanosleep.
-constexpr long SLEEP_CALLS[] = {
-#ifdef SYS_clock_nanosleep
-    SYS_clock_nanosleep,
-#endif
-#ifdef SYS_clock_nanosleep_time64
-    SYS_clock_nanosleep_time64,
-#endif
-#if !COMFORT_ABSOLUTE_SLEEP && defined(SYS_nanosleep)
-    SYS_nanosleep,
-#endif
-};
-
 // `call` is as current_syscall gives it: the number, then the first argument.
 template <std::size_t N>
 bool is_one_of(const std::string& call, const long (&numbers)[N]) {
@@ -109,6 +94,52 @@ bool is_one_of(const std::string& call, const long (&numbers)[N]) {
         }
     }
     return false;
+}
+
+// A system call the program is blocked in, from /proc/PID/syscall: its number and arguments.
+struct BlockedCall {
+    std::string call;  // as current_syscall gives it
+    unsigned long long arguments[6] = {};
+    int count = 0;
+};
+
+BlockedCall blocked_call(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    BlockedCall blocked;
+    std::string number;
+    file >> number;
+    std::string argument;
+    std::string first;
+    while (blocked.count < 6 && file >> argument) {
+        if (blocked.count == 0) {
+            first = argument;
+        }
+        blocked.arguments[blocked.count++] = std::strtoull(argument.c_str(), nullptr, 16);
+    }
+    blocked.call = number + " " + first;
+    return blocked;
+}
+
+// Every wait of the program watches its file and the pipe its signal handlers write to: a key
+// wait is poll() of two descriptors without a timeout (or select() without one, where poll()
+// cannot wait on a terminal), and the pause is poll() of the pipe alone, with a timeout.
+// poll()'s timeout is an int; ppoll() has a pointer to one, null for none.
+bool polls(const BlockedCall& blocked, unsigned long long descriptors, bool forever) {
+    if (!is_one_of(blocked.call, POLL_CALLS) || blocked.count < 3 ||
+        blocked.arguments[1] != descriptors) {
+        return false;
+    }
+#ifdef SYS_poll
+    if (blocked.call.starts_with(std::to_string(SYS_poll) + " ")) {
+        const auto timeout = static_cast<int>(static_cast<unsigned>(blocked.arguments[2]));
+        return forever ? timeout < 0 : timeout >= 0;
+    }
+#endif
+    return forever == (blocked.arguments[2] == 0);
+}
+
+bool selects_forever(const BlockedCall& blocked) {
+    return is_one_of(blocked.call, SELECT_CALLS) && blocked.count >= 5 && blocked.arguments[4] == 0;
 }
 
 // The child's side: signals as a login shell would leave them, no core files, then the program,
@@ -401,11 +432,7 @@ bool PtySession::wait_for_raw(std::string_view bytes) {
 }
 
 std::string PtySession::current_syscall() const {
-    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
-    std::string number;
-    std::string first_argument;
-    file >> number >> first_argument;
-    return number + " " + first_argument;
+    return blocked_call(pid_).call;
 }
 
 bool PtySession::pending_input() const {
@@ -415,12 +442,9 @@ bool PtySession::pending_input() const {
 }
 
 bool PtySession::wait_until_waiting_for_input() {
-    // Reading the keyboard; a non-blocking one is waited on in poll (or select) instead.
     const bool waiting = wait_until([&] {
-        const std::string call = current_syscall();
-        const bool in_wait = options_.nonblocking_keyboard
-                                 ? is_one_of(call, POLL_CALLS) || is_one_of(call, SELECT_CALLS)
-                                 : is_one_of(call, READ_CALLS) && call.ends_with(" 0x0");
+        const BlockedCall blocked = blocked_call(pid_);
+        const bool in_wait = polls(blocked, 2, true) || selects_forever(blocked);
         return !has_exited() && in_wait && !pending_input();
     });
     // Whatever it wrote before it began to wait may still be on its way through the terminal.
@@ -429,7 +453,7 @@ bool PtySession::wait_until_waiting_for_input() {
 }
 
 bool PtySession::wait_until_sleeping() {
-    return wait_until([&] { return !has_exited() && is_one_of(current_syscall(), SLEEP_CALLS); });
+    return wait_until([&] { return !has_exited() && polls(blocked_call(pid_), 1, false); });
 }
 
 long long PtySession::input_bytes_read() const {
@@ -506,24 +530,21 @@ void PtySession::resize(int rows, int columns) {
     ioctl(master_, TIOCSWINSZ, &size);
 }
 
-bool PtySession::sleeping_to_a_monotonic_deadline() const {
-    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
-    std::string number;
-    std::string clock;
-    std::string flags;
-    file >> number >> clock >> flags;
-    // clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, ...)
-    const std::string monotonic = "0x" + std::to_string(CLOCK_MONOTONIC);
-    const std::string absolute = "0x" + std::to_string(TIMER_ABSTIME);
-    return is_one_of(number + " ", SLEEP_CALLS) && clock == monotonic && flags == absolute;
+int PtySession::pause_left_milliseconds() const {
+    const BlockedCall blocked = blocked_call(pid_);
+    if (!polls(blocked, 1, false)) {
+        return -1;
+    }
+#ifdef SYS_poll
+    if (blocked.call.starts_with(std::to_string(SYS_poll) + " ")) {
+        return static_cast<int>(static_cast<unsigned>(blocked.arguments[2]));
+    }
+#endif
+    return 0;  // ppoll's timeout is in the program's memory
 }
 
 bool PtySession::waiting_in_select() const {
     return is_one_of(current_syscall(), SELECT_CALLS);
-}
-
-bool PtySession::pause_is_absolute() {
-    return COMFORT_ABSOLUTE_SLEEP != 0;
 }
 
 void PtySession::stop_reading() {

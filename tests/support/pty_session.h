@@ -53,10 +53,10 @@ class PtySession {
     bool wait_for_text(int row, int column, std::string_view text);
     bool wait_for_raw(std::string_view bytes);
 
-    // True once the program is blocked reading its keyboard with nothing left to read, and its
-    // output has been taken in: the state in which it waits for the user.
+    // True once the program waits for a key with nothing left to read, and its output has been
+    // taken in: the state in which it waits for the user.
     bool wait_until_waiting_for_input();
-    // True once the program sleeps in a pause.
+    // True once the program sleeps in a pause: it waits for nothing but a signal or the time.
     bool wait_until_sleeping();
     // Waits until the program has read `count` more bytes of input than `before` (see
     // input_bytes_read) and is waiting again.
@@ -112,11 +112,9 @@ class PtySession {
     // The terminal's new size, as when its window is resized: the program gets SIGWINCH.
     // 0 by 0 is a terminal nobody has given a size.
     void resize(int rows, int columns);
-    // True while the program sleeps with clock_nanosleep to an absolute deadline on the
-    // monotonic clock, which neither a signal nor a change of the wall clock can move. Only a
-    // build that pauses so (pause_is_absolute) ever does.
-    bool sleeping_to_a_monotonic_deadline() const;
-    static bool pause_is_absolute();
+    // While the program pauses: the timeout of its wait, in milliseconds (0 where the call
+    // keeps it out of sight, as ppoll does); -1 when it does not pause.
+    int pause_left_milliseconds() const;
     // True while the program is blocked in select() or pselect().
     bool waiting_in_select() const;
 

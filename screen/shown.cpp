@@ -1,0 +1,36 @@
+#include "screen/shown.h"
+
+namespace {
+
+const char* picture = nullptr;
+MessageCode message = 0;
+bool hidden = false;
+
+}  // namespace
+
+// A new picture has no message yet, and sets the cursor itself.
+void note_picture(const char* name) {
+    picture = name;
+    message = 0;
+    hidden = false;
+}
+
+void note_message(MessageCode code) {
+    message = code;
+}
+
+void note_cursor_hidden(bool is_hidden) {
+    hidden = is_hidden;
+}
+
+const char* shown_picture() {
+    return picture;
+}
+
+MessageCode shown_message() {
+    return message;
+}
+
+bool cursor_hidden() {
+    return hidden;
+}
