@@ -8,11 +8,33 @@ set(COMFORT_CONSOLE_DEFINITIONS "")
 
 # The signals whose default action differs between systems: each one that exists is raised in
 # a child with its default action, and counts as ending the program only if it ended the child.
-# A cross build runs the check under CMAKE_CROSSCOMPILING_EMULATOR, or asks for the answers.
+# A cross build runs the child under CMAKE_CROSSCOMPILING_EMULATOR. Without an emulator nothing
+# built for the target can run here (and CMake 3.25 crashes trying), so the answers come from
+# the cache variables COMFORT_ENDS_<signal>, 1 or 0: on Linux every one of these signals ends a
+# process, which is the default there; for another system the build stops and asks for them.
+set(assume_signals OFF)
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(assume_signals ON)
+endif()
+set(assumed_answers "")
+set(missing_answers "")
 foreach(signal_name SIGPOLL SIGIO SIGPWR SIGSTKFLT SIGLOST SIGEMT)
     check_symbol_exists(${signal_name} "signal.h" COMFORT_HAVE_${signal_name})
     set(ends 0)
-    if(COMFORT_HAVE_${signal_name})
+    if(COMFORT_HAVE_${signal_name} AND assume_signals)
+        if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+            set(COMFORT_ENDS_${signal_name} 1 CACHE BOOL
+                "In a cross build without an emulator: ${signal_name}'s default action ends a process")
+        endif()
+        if(NOT DEFINED COMFORT_ENDS_${signal_name})
+            list(APPEND missing_answers "-DCOMFORT_ENDS_${signal_name}=1 or 0")
+        elseif(COMFORT_ENDS_${signal_name})
+            set(ends 1)
+            list(APPEND assumed_answers "${signal_name} ends")
+        else()
+            list(APPEND assumed_answers "${signal_name} does not end")
+        endif()
+    elseif(COMFORT_HAVE_${signal_name})
         check_cxx_source_runs("
             #include <signal.h>
             #include <sys/wait.h>
@@ -39,3 +61,14 @@ foreach(signal_name SIGPOLL SIGIO SIGPWR SIGSTKFLT SIGLOST SIGEMT)
     endif()
     list(APPEND COMFORT_CONSOLE_DEFINITIONS COMFORT_ENDS_${signal_name}=${ends})
 endforeach()
+if(missing_answers)
+    list(JOIN missing_answers ", " missing_answers)
+    message(FATAL_ERROR "A cross build for ${CMAKE_SYSTEM_NAME} without "
+        "CMAKE_CROSSCOMPILING_EMULATOR cannot try which signals end a process there; say it: "
+        "${missing_answers} (see CONTRIBUTING.md, \"Other targets\").")
+endif()
+if(assumed_answers)
+    list(JOIN assumed_answers ", " assumed_answers)
+    message(STATUS "Signals' default actions assumed, not tried (a cross build without an "
+        "emulator; COMFORT_ENDS_<signal> changes them): ${assumed_answers}")
+endif()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The manual page renders without a single warning, its NAME line is one that whatis and apropos
 # can index, its header names the program's current version, it has the sections a Debian
-# user looks for, in the usual order, and no name in capitals (a section, a signal) or phrase in
-# quotes (a message the program writes) is broken across lines by hyphenation.
+# user looks for, in man-pages(7)'s order, and at any width from 60 columns no word is
+# hyphenated and no line (a display, a table) is wider than the terminal.
 set -euo pipefail
 
 page=$1
@@ -34,24 +34,61 @@ if ! grep -q "^\.TH COMFORT-ADVISOR 1 \"[^\"]*\" \"comfort-advisor $version\"" "
     failed=1
 fi
 
-expected="NAME SYNOPSIS DESCRIPTION KEYS FILES ENVIRONMENT EXIT_STATUS EXAMPLES SEE_ALSO BUGS"
-expected+=" AUTHORS COPYRIGHT"
-present=$(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$page" | tr ' ' _ |
-    grep -xF -f <(tr ' ' '\n' <<<"$expected") | tr '\n' ' ')
-if [ "${present% }" != "$expected" ]; then
-    echo "FAIL: the page's sections are not, in this order: $expected"
-    echo "      it has: $present"
-    failed=1
-fi
-# A break is a hyphen at a line's end; join each to the next line's start, marked, and look for
-# the marks inside words in capitals and inside quotes, at every width a terminal is likely to be.
+# The sections, in the order man-pages(7) gives; each must be one of these (a heading of the
+# page's own is a subsection, .SS), and those a user looks for in every page must be there.
+conventional=(NAME LIBRARY SYNOPSIS CONFIGURATION DESCRIPTION OPTIONS "EXIT STATUS" "RETURN VALUE"
+    ERRORS ENVIRONMENT FILES VERSIONS ATTRIBUTES STANDARDS HISTORY NOTES CAVEATS BUGS EXAMPLES
+    AUTHORS "REPORTING BUGS" COPYRIGHT "SEE ALSO")
+required=(NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT FILES BUGS "SEE ALSO")
+sections=()
+while IFS= read -r heading; do
+    sections+=("$heading")
+done < <(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$page")
+place_of() {
+    local index
+    for index in "${!conventional[@]}"; do
+        if [ "${conventional[$index]}" = "$1" ]; then
+            echo "$index"
+            return
+        fi
+    done
+    echo -1
+}
+last=-1
+for heading in "${sections[@]}"; do
+    place=$(place_of "$heading")
+    if [ "$place" -lt 0 ]; then
+        echo "FAIL: section $heading is none of man-pages(7)'s (make it a subsection, .SS)"
+        failed=1
+    elif [ "$place" -le "$last" ]; then
+        echo "FAIL: section $heading comes after ${conventional[$last]}, against man-pages(7)"
+        failed=1
+    else
+        last=$place
+    fi
+done
+for heading in "${required[@]}"; do
+    if ! printf '%s\n' "${sections[@]}" | grep -qxF "$heading"; then
+        echo "FAIL: the page has no $heading section"
+        failed=1
+    fi
+done
+
+# At every width a terminal is likely to be, from 60 columns up: no word is hyphenated across a
+# line end, so a search finds every word and phrase whole, and no line is wider than the
+# terminal, so no display wraps.
 for width in $(seq 60 120); do
-    broken=$(MANWIDTH=$width man -l "$page" 2>/dev/null | sed -z 's/\xe2\x80\x90\n */\x01/g' |
-        grep -aoP '[A-Z]+\x01[A-Z]+|\x{201c}[^\x{201d}\n]*\x01[^\x{201d}\n]*\x{201d}' |
-        tr '\001' '-' || true)
-    if [ -n "$broken" ]; then
-        echo "FAIL: at $width columns, hyphenation breaks what should stay whole (use \\%):"
-        echo "$broken"
+    rendered=$(MANWIDTH=$width man -l "$page" 2>/dev/null)
+    hyphenated=$(grep -nP '(\x{2010}|[[:alnum:]]-)$' <<<"$rendered" || true)
+    if [ -n "$hyphenated" ]; then
+        echo "FAIL: at $width columns, lines end in a hyphen (keep .nh and .nr HY 0 at the top):"
+        echo "$hyphenated"
+        failed=1
+    fi
+    wide=$(grep -nP "^.{$((width + 1)),}" <<<"$rendered" || true)
+    if [ -n "$wide" ]; then
+        echo "FAIL: at $width columns, lines are wider than that:"
+        echo "$wide"
         failed=1
     fi
 done
