@@ -37,6 +37,7 @@ class WaitingKeyboard : public ::testing::Test {
         sigaction(SIGALRM, &action, &saved_action_);
     }
     void TearDown() override {
+        alarm_in(std::chrono::milliseconds(0));
         sigaction(SIGALRM, &saved_action_, nullptr);
         dup2(saved_input_, STDIN_FILENO);
         close(saved_input_);
@@ -59,11 +60,15 @@ class WaitingKeyboard : public ::testing::Test {
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
         return typist;
     }
-    static void alarm_in(std::chrono::milliseconds delay) {
-        const itimerval once{{0, 0},
-                             {static_cast<time_t>(delay.count() / 1000),
-                              static_cast<suseconds_t>(delay.count() % 1000 * 1000)}};
-        setitimer(ITIMER_REAL, &once, nullptr);
+    // A SIGALRM after the delay, and again every `period` if that is not zero.
+    static void alarm_in(std::chrono::milliseconds delay,
+                         std::chrono::milliseconds period = std::chrono::milliseconds(0)) {
+        const auto time = [](std::chrono::milliseconds span) {
+            return timeval{static_cast<time_t>(span.count() / 1000),
+                           static_cast<suseconds_t>(span.count() % 1000 * 1000)};
+        };
+        const itimerval timer{time(period), time(delay)};
+        setitimer(ITIMER_REAL, &timer, nullptr);
     }
     static int queued() {
         int count = 0;
@@ -131,7 +136,7 @@ const KeysOfBytes KEYS_OF_BYTES[] = {
     {"SOS", "\x1bXstart of string\x1b\\", {ESC}},
     {"PM", "\x1b^privacy message\a", {ESC}},
     {"APC", "\x1b_Gi=31;OK\x1b\\", {ESC}},
-    {"Alt-Up after DCS", "\x1b\x1bP1$r0m\x1b\\", {ESC}},
+    {"DCS reply after an ESC", "\x1b\x1bP1$r0m\x1b\\", {ESC}},
     // Text of any bytes: no line end, no 8-bit ST (0x9C, a UTF-8 continuation byte) ends it.
     {"OSC of UTF-8 and control bytes", "\x1b]2;\xc5\x9c\r\n[B q\x7f\x9c\a", {ESC}},
     // An ESC that is no ST ends the string, and begins the next key.
@@ -163,10 +168,10 @@ class KeysFromBytes : public WaitingKeyboard, public ::testing::WithParamInterfa
 
 TEST_P(KeysFromBytes, EndWhereTheKeyEnds) {
     const KeysOfBytes& expected = GetParam();
-    // A key typed after them, which must come back as itself; and a signal that ends a wait for
-    // a key that never comes, should a reader take too much.
+    // A key typed after them, which must come back as itself; and signals that end each wait
+    // for a key that never comes, should a reader take too much.
     type(expected.bytes + "z");
-    alarm_in(std::chrono::milliseconds(2000));
+    alarm_in(std::chrono::milliseconds(1000), std::chrono::milliseconds(1000));
     std::vector<int> keys;
     for (std::size_t i = 0; i <= expected.keys.size(); ++i) {
         keys.push_back(key_or_interruption());
