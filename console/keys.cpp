@@ -79,14 +79,84 @@ constexpr bool in_range(int byte, int first, int last) {
     return byte >= first && byte <= last;
 }
 
-// CSI: parameter and intermediate bytes, then one final byte. Any other byte breaks it and is
-// the next key.
-void skip_control_sequence(int byte) {
-    while (in_range(byte, 0x20, 0x3F)) {
+constexpr int BELL = 7;
+
+// A terminal string's body is read for at most this many bytes, its terminator's first byte
+// among them. The replies and reports a terminal sends (its identity, a colour, a setting, a
+// capability) are tens to a few hundred bytes, so 4 KiB takes any of them whole, and an
+// introducer that no terminator follows, or one lost on the way, holds up the keys typed after
+// it for no more than these few KiB.
+constexpr int STRING_LIMIT = 4096;
+
+// The byte after an ESC that ended a terminal string. Read to see whether the ESC was the
+// string's terminator, it is the second byte of the key that the ESC begins.
+int held_after_escape = NO_BYTE;
+
+// CSI and SS3: middle bytes from `first_middle` to 0x3F (CSI's parameters and intermediates,
+// SS3's parameters only, as in Shift-F2's ESC O 2 Q), then one final byte. Any other byte
+// breaks it and is the next key.
+void skip_to_final_byte(int byte, int first_middle) {
+    while (in_range(byte, first_middle, 0x3F)) {
         byte = sequence_byte(REST_MILLISECONDS);
     }
     if (byte != NO_BYTE && !in_range(byte, 0x40, 0x7E)) {
         held_byte = byte;
+    }
+}
+
+// A mouse report after ESC [ M, sent when another program left the reports on: button, column
+// and row, each 32 more. Each is one raw byte, whatever its value, or with UTF-8 coordinates a
+// value over 95 is two bytes (lead 0xC2 to 0xDF, then a continuation byte). A lead byte that no
+// continuation byte follows was a raw value, and the byte after it is the next value, or after
+// the third the next key.
+void skip_mouse_report() {
+    int next = NO_BYTE;
+    for (int value = 0; value < 3; ++value) {
+        const int byte = next != NO_BYTE ? next : input_byte(REST_MILLISECONDS);
+        next = NO_BYTE;
+        if (byte == NO_BYTE) {
+            return;
+        }
+        if (in_range(byte, 0xC2, 0xDF)) {
+            const int second = input_byte(REST_MILLISECONDS);
+            if (second == NO_BYTE) {
+                return;
+            }
+            if (!in_range(second, 0x80, 0xBF)) {
+                next = second;
+            }
+        }
+    }
+    if (next != NO_BYTE) {
+        held_byte = next;
+    }
+}
+
+// A terminal string (DCS, SOS, OSC, PM or APC: ESC P, X, ], ^ or _), a reply to a query that an
+// earlier program made or a report of the terminal's own, read through its terminator, BEL or
+// ST (ESC \). Its introducer makes the key surely a sequence, so each further byte is awaited as
+// long as a sequence's rest (Alt with P, X, ], ^ or _ pays that wait, as Alt with [ or O does).
+// An ESC not followed by \ ends the string too, as a terminal takes it: that ESC begins the next
+// key. The 8-bit ST (0x9C) is no terminator: in UTF-8 text, such as a window title, it is a
+// continuation byte.
+void skip_string() {
+    for (int length = 0; length < STRING_LIMIT; ++length) {
+        const int byte = input_byte(REST_MILLISECONDS);
+        switch (byte) {
+            case NO_BYTE:
+            case BELL:
+                return;
+            case KEY_ESCAPE:
+                held_after_escape = input_byte(REST_MILLISECONDS);
+                if (held_after_escape == '\\') {
+                    held_after_escape = NO_BYTE;
+                } else {
+                    held_byte = KEY_ESCAPE;
+                }
+                return;
+            default:
+                break;
+        }
     }
 }
 
@@ -97,31 +167,38 @@ void skip_bracketed() {
         case '[':  // the Linux console's F1 to F5: one more byte
             sequence_byte(REST_MILLISECONDS);
             return;
-        case 'M':  // a mouse click, when another program left the reports on: three raw bytes
-            for (int raw = 0; raw < 3; ++raw) {
-                if (input_byte(REST_MILLISECONDS) == NO_BYTE) {
-                    return;
-                }
-            }
+        case 'M':
+            skip_mouse_report();
             return;
-        default:
-            skip_control_sequence(byte);
+        default:  // CSI, mouse reports with the values in parameters among them
+            skip_to_final_byte(byte, 0x20);
             return;
     }
 }
 
 // The rest of a key that began with ESC.
 void skip_sequence() {
-    int byte = input_byte(ESCAPE_MILLISECONDS);
+    int byte = held_after_escape;
+    held_after_escape = NO_BYTE;
+    if (byte == NO_BYTE) {
+        byte = input_byte(ESCAPE_MILLISECONDS);
+    }
     if (byte == KEY_ESCAPE) {  // Alt with a key that itself sends a sequence
         byte = sequence_byte(ESCAPE_MILLISECONDS);
     }
     switch (byte) {
-        case 'O':  // SS3: one more byte (F1 to F4, keypad)
-            sequence_byte(REST_MILLISECONDS);
+        case 'O':  // SS3: F1 to F4 and the keypad, with a modifier on some terminals
+            skip_to_final_byte(sequence_byte(REST_MILLISECONDS), 0x30);
             return;
         case '[':
             skip_bracketed();
+            return;
+        case 'P':
+        case 'X':
+        case ']':
+        case '^':
+        case '_':
+            skip_string();
             return;
         default:  // a lone Esc, or Alt with a key
             return;

@@ -1,6 +1,6 @@
-// Keys as keyboards send them: a cursor or function key, Alt with a key, a mouse click and a
-// lone Esc are one key each, wherever the program waits for one, and nothing of them is left
-// over, even when a slow link delivers a key's bytes apart.
+// Keys as keyboards send them: a cursor or function key, Alt with a key, a mouse click, a
+// terminal's reply and a lone Esc are one key each, wherever the program waits for one, and
+// nothing of them is left over, even when a slow link delivers a key's bytes apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +51,9 @@ const SequenceKey SEQUENCE_KEYS[] = {
     {"Down", {{"\x1b[B"}}},
     {"Left", {{"\x1b[D"}}},
     {"F2", {{"\x1bOQ"}}},
+    {"Shift-F2 after SS3", {{"\x1bO2Q"}}},
+    {"Ctrl-Down after SS3", {{"\x1bO5B"}}},
+    {"Shift-F2 after SS3, two parameters", {{"\x1bO1;2Q"}}},
     {"F5", {{"\x1b[15~"}}},
     {"Ctrl-Down", {{"\x1b[1;5B"}}},
     {"console F1", {{"\x1b[[A"}}},
@@ -70,11 +73,20 @@ const SequenceKey SEQUENCE_KEYS[] = {
     {"click at column 37", {{"\x1b[M E("}}},
     {"mouse report of raw bytes", {{"\x1b[M\x7f\x1b\x9b"}}},
     {"click at column 49, reported in parameters", {{"\x1b[<0;49;8M"}}},
+    {"release at column 49, reported in parameters", {{"\x1b[<0;49;8m"}}},
+    {"click at column 49, reported in decimal", {{"\x1b[32;49;8M"}}},
+    {"click at column 130, UTF-8 coordinates", {{"\x1b[M \xc2\xa2!"}}},
+    // Replies to a query an earlier program made, arriving late.
+    {"DCS reply", {{"\x1bP>|xterm(388)\x1b\\"}}},
+    {"OSC 11 reply ended by BEL", {{"\x1b]11;rgb:1e1e/1e1e/1e1e\a"}}},
+    {"OSC 11 reply ended by ST", {{"\x1b]11;rgb:1e1e/1e1e/1e1e\x1b\\"}}},
     // The same keys over a slow link.
     {"Down split after ESC", {{"\x1b", AFTER_ESC}, {"[B"}}},
     {"Down split after ESC [", {{"\x1b[", SLOW}, {"B"}}},
     {"F2 split after ESC O", {{"\x1bO", SLOW}, {"Q"}}},
     {"F2 split everywhere", {{"\x1b", AFTER_ESC}, {"O", SLOW}, {"Q"}}},
+    {"Shift-F2 after SS3 split in its parameters",
+     {{"\x1bO", SLOW}, {"1", SLOW}, {";2", SLOW}, {"Q"}}},
     {"F5 split everywhere", {{"\x1b", AFTER_ESC}, {"[", SLOW}, {"1", SLOW}, {"5", SLOW}, {"~"}}},
     {"Ctrl-Down split in its parameters", {{"\x1b[1", SLOW}, {";5", SLOW}, {"B"}}},
     {"console F1 split", {{"\x1b[", SLOW}, {"[", SLOW}, {"A"}}},
@@ -85,6 +97,12 @@ const SequenceKey SEQUENCE_KEYS[] = {
     {"click at column 49 split everywhere",
      {{"\x1b", AFTER_ESC}, {"[", SLOW}, {"M", SLOW}, {" ", SLOW}, {"Q", SLOW}, {"("}}},
     {"click at column 37 split after M", {{"\x1b[M", SLOW}, {" E("}}},
+    {"click at column 130 split inside its coordinates",
+     {{"\x1b[M \xc2", SLOW}, {"\xa2", SLOW}, {"!"}}},
+    {"DCS reply split, in its ST too",
+     {{"\x1b", AFTER_ESC}, {"P>|xt", SLOW}, {"erm(388)\x1b", SLOW}, {"\\"}}},
+    {"OSC 11 reply split everywhere",
+     {{"\x1b", AFTER_ESC}, {"]", SLOW}, {"11;rgb:1e1e", SLOW}, {"/1e1e/", SLOW}, {"1e1e\a"}}},
     {"Down split by 5 ms", {{"\x1b", BRIEF}, {"[", BRIEF}, {"B"}}},
 };
 
@@ -122,7 +140,8 @@ TEST_P(UnfinishedSequences, EndAndLeaveTheNextKeyAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, UnfinishedSequences,
                          ::testing::Values("\x1b[", "\x1bO", "\x1b[1;5", "\x1b[[", "\x1b[M ",
-                                           "\x1b\x1b"));
+                                           "\x1b\x1b", "\x1bO1;", "\x1b[M \xc2", "\x1bP>|xterm",
+                                           "\x1b]11;rgb:1e1e\x1b"));
 
 // The time from a key at a range message to the prompt's return.
 milliseconds range_message_closed_after(Dialogue& d, const std::string& key) {
@@ -151,7 +170,9 @@ TEST(Keys, LoneEscTakesUnderATenthOfASecondAndAWholeSequenceNoWaitAtAll) {
     constexpr milliseconds SCHEDULING{15};
     EXPECT_LT(fastest("\x1b"), plain + milliseconds(100) + SCHEDULING);
     // A key all of whose bytes are in is taken at once: no part of the Esc's wait.
-    for (const char* whole : {"\x1b[B", "\x1bOQ", "\x1b[15~", "\x1b[M Q(", "\x1b\x1b[A"}) {
+    for (const char* whole :
+         {"\x1b[B", "\x1bOQ", "\x1b[15~", "\x1b[M Q(", "\x1b\x1b[A", "\x1bO2Q", "\x1b[M \xc2\xa2!",
+          "\x1bP>|xterm(388)\x1b\\", "\x1b]11;rgb:1e1e/1e1e/1e1e\a"}) {
         EXPECT_LT(fastest(whole), plain + milliseconds(40)) << ::testing::PrintToString(whole);
     }
 }

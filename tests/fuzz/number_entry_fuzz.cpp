@@ -1,7 +1,8 @@
 // Any typed input, read into the five-character entry field and converted: nothing is read or
 // written outside the field, the field holds what the editing keys leave of the printable
 // characters that fit, the line is consumed up to its Enter and nothing after it, and the
-// value is the standard conversion of the stored text, saturated to 16 bits.
+// value is the standard conversion of the stored text, saturated to 16 bits. The keys are the
+// program's own key reader's, taken from the same input first.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "advisor/number_entry.h"
+#include "console/keys.h"
 
 namespace {
 
@@ -33,68 +36,10 @@ long saturated(long value) {
     return value < lowest ? lowest : value > highest ? highest : value;
 }
 
-// The keys of the input as a keyboard sends them, escape sequences taken whole.
-struct KeyReader {
-    const std::string& input;
-    std::size_t next = 0;
-    int held = -1;
-
-    int byte() {
-        return next < input.size() ? static_cast<unsigned char>(input[next++]) : -1;
-    }
-
-    // The next byte of a sequence; an ESC is none, but begins the next key.
-    int sequence_byte() {
-        const int b = byte();
-        if (b == 27) {
-            held = 27;
-            return -1;
-        }
-        return b;
-    }
-
-    int key() {
-        int first = held;
-        held = -1;
-        if (first < 0) {
-            first = byte();
-        }
-        if (first != 27) {
-            return first;
-        }
-        int b = byte();
-        if (b == 27) {
-            b = sequence_byte();
-        }
-        if (b == 'O') {
-            sequence_byte();
-        } else if (b == '[') {
-            b = sequence_byte();
-            if (b == '[') {
-                sequence_byte();
-            } else if (b == 'M') {
-                byte();
-                byte();
-                byte();
-            } else {
-                while (b >= 0x20 && b <= 0x3F) {
-                    b = sequence_byte();
-                }
-                if (b >= 0 && (b < 0x40 || b > 0x7E)) {
-                    held = b;
-                }
-            }
-        }
-        return 27;
-    }
-};
-
-// What the field keeps of the line, and how much of the input the line takes.
-std::string expected_field(const std::string& input, std::size_t& consumed) {
-    KeyReader reader{input};
+// What the field keeps of the line, given its keys as the program's own reader takes them.
+std::string expected_field(const std::vector<int>& keys) {
     std::string kept;
-    for (int key = reader.key(); key != '\n'; key = reader.key()) {
-        check(key >= 0, "the line has an end");
+    for (const int key : keys) {
         if (key == 0x7F || key == 0x08) {
             if (!kept.empty()) {
                 kept.pop_back();
@@ -112,18 +57,21 @@ std::string expected_field(const std::string& input, std::size_t& consumed) {
             kept += static_cast<char>(key);
         }
     }
-    consumed = reader.next;
     return kept;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Four line ends after the bytes: a sequence left open at the end takes up to three (a
-    // mouse report's), and the one after them ends the line for sure.
+    // After the bytes, a BEL ends a terminal string left open, and four line ends follow: a
+    // sequence left open takes up to three of them (a mouse report's values), and the one after
+    // them ends the line for sure. Nothing of "after" is ever read.
+    const std::string tail = "after";
     const std::string input =
-        std::string(reinterpret_cast<const char*>(data), size) + "\n\n\n\nafter";
+        std::string(reinterpret_cast<const char*>(data), size) + "\a\n\n\n\n" + tail;
 
+    // The input on standard input from a file, which is always ready: a sequence left open
+    // ends at once on the next byte, never on a wait.
     const int file = memfd_create("line", MFD_CLOEXEC);
     check(file >= 0, "memfd_create");
     check(write(file, input.data(), input.size()) == static_cast<ssize_t>(input.size()), "write");
@@ -131,7 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int saved_input = dup(STDIN_FILENO);
     dup2(file, STDIN_FILENO);
 
-    // Exactly the field's size on the heap, so the address sanitizer sees any step outside.
+    // The line's keys as the program's own reader takes them, and where they end.
+    std::vector<int> keys;
+    for (int key = read_key(); key != '\n'; key = read_key()) {
+        keys.push_back(key);
+    }
+    const off_t line_end = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    check(static_cast<std::size_t>(line_end) <= input.size() - tail.size(), "the line has an end");
+
+    // The same input again, through the entry. Exactly the field's size on the heap, so the
+    // address sanitizer sees any step outside.
+    lseek(STDIN_FILENO, 0, SEEK_SET);
     const auto field = std::make_unique<char[]>(FIELD_SIZE);
     const std::int16_t value = read_number(std::span<char>(field.get(), FIELD_SIZE));
 
@@ -140,9 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(saved_input);
     close(file);
 
-    std::size_t line_length = 0;
-    const std::string kept = expected_field(input, line_length);
-    check(static_cast<std::size_t>(consumed) == line_length, "the line alone is consumed");
+    check(consumed == line_end, "the line alone is consumed");
+    const std::string kept = expected_field(keys);
     check(std::memcmp(field.get(), kept.c_str(), kept.size() + 1) == 0, "the field's text");
     errno = 0;
     const long standard = std::strtol(field.get(), nullptr, 10);
