@@ -69,37 +69,43 @@ TEST(JobControl, StoppedAtTheMenuThenContinuedPaintsTheMenuAgain) {
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
 }
 
+class UncaughtStop : public ::testing::TestWithParam<bool> {};
+
 // SIGSTOP cannot be caught: nothing is given back at the stop, and a shell that sets its own
 // modes as it takes the terminal back, but not the job's again at `fg`, leaves the terminal in
-// line mode. The continue alone must take it into key mode again and paint the screen anew.
-TEST(JobControl, ContinuedAfterAStopItCouldNotCatchTakesKeyModeAgainAndRepaints) {
-    for (const bool by_fg : {true, false}) {
-        SCOPED_TRACE(by_fg ? "fg" : "kill -CONT");
-        PtySession::Options options;
-        options.as_shell_job = by_fg;
-        Dialogue d(options);
-        PtySession& session = *d.session;
-        const std::string before = session.raw();
-        session.signal(SIGSTOP);
-        ASSERT_TRUE(session.wait_until_stopped());
-        if (by_fg) {
-            ASSERT_TRUE(session.wait_for_stops(1));
-        }
-        session.set_modes(session.modes_at_start());
-        if (by_fg) {
-            session.continue_job();
-        } else {
-            session.signal(SIGCONT);
-        }
-        ASSERT_TRUE(session.wait_until([&] { return session.raw() == before + menu_bytes(); }))
-            << "after the continue it wrote "
-            << ::testing::PrintToString(session.raw().substr(before.size()));
-        ASSERT_TRUE(session.wait_until_waiting_for_input());
-        EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "key mode again";
-        // One key, no Enter, and no echo but the program's own.
-        ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+// line mode. The continue alone, by `fg` or by `kill -CONT`, must take it into key mode again
+// and paint the screen anew.
+TEST_P(UncaughtStop, ContinuedTakesKeyModeAgainAndRepaints) {
+    const bool by_fg = GetParam();
+    PtySession::Options options;
+    options.as_shell_job = by_fg;
+    Dialogue d(options);
+    PtySession& session = *d.session;
+    const std::string before = session.raw();
+    session.signal(SIGSTOP);
+    ASSERT_TRUE(session.wait_until_stopped());
+    if (by_fg) {
+        ASSERT_TRUE(session.wait_for_stops(1));
     }
+    session.set_modes(session.modes_at_start());
+    if (by_fg) {
+        session.continue_job();
+    } else {
+        session.signal(SIGCONT);
+    }
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == before + menu_bytes(); }))
+        << "after the continue it wrote "
+        << ::testing::PrintToString(session.raw().substr(before.size()));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "key mode again";
+    // One key, no Enter, and no echo but the program's own.
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
 }
+
+INSTANTIATE_TEST_SUITE_P(JobControl, UncaughtStop, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "fg" : "kill_CONT");
+                         });
 
 class DiscardedStop : public ::testing::TestWithParam<int> {};
 
