@@ -74,6 +74,36 @@ TEST(Cursor, EveryStopAndEveryEndLeaveItShownBelowThePicture) {
         EXPECT_EQ(session.raw(), painted(TITLE) + GIVEN_BACK);
         EXPECT_TRUE(cursor_below_the_picture(session.screen()));
     }
+    // A terminal that reports no size has the pictures' own height, not the top row.
+    {
+        SCOPED_TRACE("a stop on a terminal of unknown size");
+        PtySession::Options options;
+        options.as_shell_job = true;
+        options.rows = 0;
+        options.columns = 0;
+        Dialogue d(options);
+        const std::string before = d.session->raw();
+        d.session->signal(SIGTSTP);
+        ASSERT_TRUE(d.session->wait_for_stops(1));
+        // Given back up to its line end, wherever that puts the cursor.
+        ASSERT_TRUE(d.session->wait_until([&] {
+            return d.session->raw().size() > before.size() && d.session->raw().ends_with("\r\n");
+        }));
+        EXPECT_EQ(d.session->raw(), before + GIVEN_BACK);
+        EXPECT_TRUE(cursor_below_the_picture(d.session->screen()));
+    }
+    {
+        SCOPED_TRACE("an ending signal on a terminal of unknown size");
+        PtySession::Options options;
+        options.rows = 0;
+        options.columns = 0;
+        auto session = start_at_menu(options);
+        const std::string before = session->raw();
+        session->signal(SIGTERM);
+        EXPECT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
+        EXPECT_EQ(session->raw(), before + GIVEN_BACK);
+        EXPECT_TRUE(cursor_below_the_picture(session->screen()));
+    }
     {
         SCOPED_TRACE("a picture that cannot be read, after the title");
         PictureFolder folder({TITLE, FAREWELL, INFORMATION});

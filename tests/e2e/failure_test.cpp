@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 #include "advisor_run.h"
@@ -96,6 +97,25 @@ TEST_P(PictureFailures, EndTheProgramWithTheirMessageAFailureStatusAndTheTermina
     EXPECT_TRUE(exited_with(session.wait_for_exit(), 1));
     EXPECT_EQ(session.raw(), c.expected());
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+}
+
+// Through pipes the print stream holds the message back: it must still come out, before the
+// plain attributes, by the time the program has ended.
+TEST_P(PictureFailures, ThroughPipesStillShowTheirMessageBeforeTheFailureStatus) {
+    const FailureCase& c = GetParam();
+    PictureFolder folder(c.pictures);
+    if (c.replaced != nullptr) {
+        folder.replace(c.replaced, c.replacement);
+    }
+    const std::string message =
+        c.expected().ends_with(CANNOT_READ) ? "Read Error" : "Could not open file";
+    const PipeRun run = run_with_pipes(PROGRAM, folder.path(), c.key != nullptr ? c.key : "",
+                                       std::chrono::seconds(20));
+    ASSERT_TRUE(run.ended_in_time);
+    EXPECT_TRUE(exited_with(run.status, 1));
+    EXPECT_TRUE(run.output.ends_with("\x1b[0m" + message + PLAIN_AGAIN))
+        << ::testing::PrintToString(
+               run.output.substr(run.output.size() > 60 ? run.output.size() - 60 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureFailures, ::testing::ValuesIn(CASES));

@@ -69,6 +69,74 @@ TEST(JobControl, StoppedAtTheMenuThenContinuedPaintsTheMenuAgain) {
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
 }
 
+class UncaughtStop : public ::testing::TestWithParam<bool> {};
+
+// SIGSTOP cannot be caught: nothing is given back at the stop, and a shell that sets its own
+// modes as it takes the terminal back, but not the job's again at `fg`, leaves the terminal in
+// line mode. The continue alone, by `fg` or by `kill -CONT`, must take it into key mode again
+// and paint the screen anew.
+TEST_P(UncaughtStop, ContinuedTakesKeyModeAgainAndRepaints) {
+    const bool by_fg = GetParam();
+    PtySession::Options options;
+    options.as_shell_job = by_fg;
+    Dialogue d(options);
+    PtySession& session = *d.session;
+    const std::string before = session.raw();
+    session.signal(SIGSTOP);
+    ASSERT_TRUE(session.wait_until_stopped());
+    if (by_fg) {
+        ASSERT_TRUE(session.wait_for_stops(1));
+    }
+    session.set_modes(session.modes_at_start());
+    if (by_fg) {
+        session.continue_job();
+    } else {
+        session.signal(SIGCONT);
+    }
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == before + menu_bytes(); }))
+        << "after the continue it wrote "
+        << ::testing::PrintToString(session.raw().substr(before.size()));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "key mode again";
+    // One key, no Enter, and no echo but the program's own.
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+}
+
+INSTANTIATE_TEST_SUITE_P(JobControl, UncaughtStop, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "fg" : "kill_CONT");
+                         });
+
+class DiscardedStop : public ::testing::TestWithParam<int> {};
+
+// Without a shell the program's process group is orphaned, and the system discards a stop: it
+// gives the terminal back for the stop that does not come, then goes on at once, in key mode
+// with the screen painted anew, and neither waits for a continue nor tries the stop again.
+TEST_P(DiscardedStop, IsNotTakenForAStopTheProgramGoesOnAtOnce) {
+    Dialogue d;
+    PtySession& session = *d.session;
+    const std::string before = session.raw();
+    session.signal(GetParam());
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw().size() > before.size() && session.raw().ends_with(menu_bytes());
+    })) << "after the stop it wrote "
+        << ::testing::PrintToString(session.raw().substr(before.size()));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    const std::string repainted = session.raw();
+    session.settle();
+    EXPECT_EQ(session.raw(), repainted) << "painted again and again";
+    EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+    EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "key mode again";
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DiscardedStop, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTSTP   ? "SIGTSTP"
+                                                : info.param == SIGTTIN ? "SIGTTIN"
+                                                                        : "SIGTTOU");
+                         });
+
 TEST(JobControl, StoppedInTheMiddleOfALineKeepsWhatWasTyped) {
     Dialogue d(shell_job());
     PtySession& session = *d.session;
@@ -197,15 +265,34 @@ TEST(JobControl, RepaintsAfterFgShowOnlyWhatWasOnTheScreen) {
     ASSERT_TRUE(continues_painting(session, painted(INFORMATION)));
     ASSERT_TRUE(d.answer("x", menu_bytes()));
 
-    // A range message comes back in words only: it beeped once already.
+    // Either range message comes back in words only, after a stop and after a resize: it
+    // beeped once already.
+    const auto kept_for_repaints = [&](const std::string& range) {
+        const int bells = session.screen().bells();
+        std::string quiet_range = range;
+        std::erase(quiet_range, '\a');
+        const std::string repainted = painted(MENU) + PANEL_COLOURS + quiet_range;
+        ASSERT_TRUE(stops_giving_the_terminal_back(session));
+        ASSERT_TRUE(continues_painting(session, repainted));
+        for (const auto& [rows, columns] : {std::pair{30, 100}, std::pair{24, 80}}) {
+            const std::string expected = session.raw() + repainted;
+            session.resize(rows, columns);
+            ASSERT_TRUE(session.wait_until([&] { return session.raw() == expected; }))
+                << "after a resize it wrote "
+                << ::testing::PrintToString(
+                       session.raw().substr(expected.size() - repainted.size()));
+            ASSERT_TRUE(session.wait_until_waiting_for_input());
+        }
+        EXPECT_EQ(session.screen().bells(), bells);
+    };
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
     ASSERT_TRUE(d.answer("69\r", "69\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
-    const int bells = session.screen().bells();
-    ASSERT_TRUE(stops_giving_the_terminal_back(session));
-    std::string quiet_range = TEMPERATURE_RANGE;
-    std::erase(quiet_range, '\a');
-    ASSERT_TRUE(continues_painting(session, painted(MENU) + PANEL_COLOURS + quiet_range));
-    EXPECT_EQ(session.screen().bells(), bells);
+    ASSERT_NO_FATAL_FAILURE(kept_for_repaints(TEMPERATURE_RANGE));
+    ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("75\r", "75\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+    ASSERT_TRUE(d.answer("101\r", "101\r\n" + CLEAR_PANEL + HUMIDITY_RANGE));
+    ASSERT_NO_FATAL_FAILURE(kept_for_repaints(HUMIDITY_RANGE));
+    ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_HUMIDITY));
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallAtStart,
                          });
 
 TEST(ScreenSize, QOrCtrlCAtTheNoticeEndsTheProgramWithoutTheFarewell) {
+    // Q in either case, as the notice says it (Caps Lock and Shift happen), and Ctrl-C.
     for (const char* key : {"q", "Q", "\x03"}) {
         SCOPED_TRACE(key);
         PtySession session(PROGRAM, PICTURES, sized(20, 60));
@@ -89,11 +90,51 @@ TEST(ScreenSize, QOrCtrlCAtTheNoticeEndsTheProgramWithoutTheFarewell) {
     }
 }
 
-TEST(ScreenSize, ATerminalOfUnknownSizeIsNotChecked) {
+class UnknownSize : public ::testing::TestWithParam<Size> {};
+
+// A terminal nobody gave a size, or one told only one dimension (a serial line after `stty
+// cols 80`), is of unknown size, not too small: never the notice, at start or after a resize.
+TEST_P(UnknownSize, IsNotChecked) {
+    const Size size = GetParam();
     // start_at_menu checks the bytes up to the menu's first wait: exactly as on 80x24.
-    auto session = start_at_menu(sized(0, 0));
-    session->send("q");
-    EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+    Dialogue d(sized(size.rows, size.columns));
+    // Told only a width far too narrow, still of unknown size: the menu painted again.
+    d.session->resize(0, 60);
+    ASSERT_TRUE(d.session->wait_until([&] {
+        return d.session->raw().size() >= painted(TITLE).size() + 2 * menu_bytes().size();
+    })) << ::testing::PrintToString(d.session->raw());
+    EXPECT_EQ(d.session->raw(), painted(TITLE) + menu_bytes() + menu_bytes());
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+    ASSERT_TRUE(d.answer("x", menu_bytes()));
+    d.session->send("q");
+    EXPECT_TRUE(ended_normally(d.session->wait_for_exit()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UnknownSize,
+                         ::testing::Values(Size{0, 0}, Size{0, 80}, Size{24, 0}),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                             return std::to_string(info.param.columns) + "x" +
+                                    std::to_string(info.param.rows);
+                         });
+
+TEST(ScreenSize, IsTheScreensNotTheKeyboards) {
+    // Input from a pipe, the screen a small terminal: the notice, not a garbled picture.
+    PtySession::Options options = sized(20, 60);
+    options.input_from_pipe = true;
+    PtySession session(PROGRAM, PICTURES, options);
+    const std::string shown = notice(20, 60);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().size() >= shown.size(); }))
+        << ::testing::PrintToString(session.raw());
+    EXPECT_EQ(session.raw(), shown);
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+
+    session.resize(24, 80);
+    ASSERT_TRUE(
+        session.wait_until([&] { return session.raw() == shown + painted(TITLE) + menu_bytes(); }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.close_input();
+    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+    EXPECT_EQ(session.raw(), shown + painted(TITLE) + menu_bytes() + GIVEN_BACK);
 }
 
 TEST(ScreenSize, ResizedAtTheMenuPaintsTheMenuAgainWithItsAnswer) {

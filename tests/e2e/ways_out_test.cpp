@@ -3,16 +3,78 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include "advisor_run.h"
 
 namespace {
 
-class EndingSignals : public ::testing::TestWithParam<int> {};
+struct EndingSignal {
+    std::string name;
+    int number;
+};
+
+void PrintTo(const EndingSignal& s, std::ostream* out) {
+    *out << s.name;
+}
+
+// Every signal whose default action ends a process, as this build has them: POSIX's own, those
+// whose default the build found to end a process here (the COMFORT_ENDS_ definitions the
+// program is built with), and every real-time signal from the first to the last.
+std::vector<EndingSignal> ending_signals() {
+    std::vector<EndingSignal> list = {
+        {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT}, {"SIGILL", SIGILL},
+        {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},     {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},
+        {"SIGUSR1", SIGUSR1}, {"SIGSEGV", SIGSEGV},     {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},
+        {"SIGTERM", SIGTERM}, {"SIGXCPU", SIGXCPU},     {"SIGXFSZ", SIGXFSZ}, {"SIGPROF", SIGPROF},
+        {"SIGSYS", SIGSYS},   {"SIGVTALRM", SIGVTALRM},
+    };
+    const auto add = [&](const std::string& name, int number) {
+        // One signal can go by two names (SIGPOLL is SIGIO on Linux).
+        for (const EndingSignal& listed : list) {
+            if (listed.number == number) {
+                return;
+            }
+        }
+        list.push_back({name, number});
+    };
+#if COMFORT_ENDS_SIGPOLL
+    add("SIGPOLL", SIGPOLL);
+#endif
+#if COMFORT_ENDS_SIGIO
+    add("SIGIO", SIGIO);
+#endif
+#if COMFORT_ENDS_SIGPWR
+    add("SIGPWR", SIGPWR);
+#endif
+#if COMFORT_ENDS_SIGSTKFLT
+    add("SIGSTKFLT", SIGSTKFLT);
+#endif
+#if COMFORT_ENDS_SIGLOST
+    add("SIGLOST", SIGLOST);
+#endif
+#if COMFORT_ENDS_SIGEMT
+    add("SIGEMT", SIGEMT);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        add(number == SIGRTMIN   ? std::string("SIGRTMIN")
+            : number == SIGRTMAX ? std::string("SIGRTMAX")
+                                 : "SIGRTMIN_" + std::to_string(number - SIGRTMIN),
+            number);
+    }
+#endif
+    return list;
+}
+
+class EndingSignals : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EndingSignals, GiveTheTerminalBackAndStillEndTheProgram) {
-    const int signal_number = GetParam();
+    const int signal_number = GetParam().number;
     auto session = start_at_menu();
     const std::string before = session->raw();
     session->signal(signal_number);
@@ -22,21 +84,48 @@ TEST_P(EndingSignals, GiveTheTerminalBackAndStillEndTheProgram) {
     EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
 }
 
-// The usual ones, the user-defined and timer ones, the crashes, and a real-time signal.
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
-                                           SIGALRM, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGIO,
-                                           SIGRTMIN + 1));
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals, ::testing::ValuesIn(ending_signals()),
+                         [](const ::testing::TestParamInfo<EndingSignal>& info) {
+                             return info.param.name;
+                         });
 
-TEST(WaysOut, SignalWhileInTheBackgroundRestoresWithoutStopping) {
+struct BackgroundCase {
+    const char* what;
+    int signal_number;
+    bool input_from_pipe;  // as `comfort-advisor < script`, the screen still the terminal
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class EndedInTheBackground : public ::testing::TestWithParam<BackgroundCase> {};
+
+// The screen is the shell's now: no attribute, cursor or line end is written over it, and the
+// modes come back without the program being stopped for touching the terminal.
+TEST_P(EndedInTheBackground, RestoresTheModesWithoutStoppingAndWritesNothing) {
+    const BackgroundCase& c = GetParam();
     PtySession::Options options;
     options.with_foreground_holder = true;
+    options.input_from_pipe = c.input_from_pipe;
     auto session = start_at_menu(options);
     session->take_foreground();
-    session->signal(SIGTERM);
-    EXPECT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
+    ASSERT_NE(session->foreground_group(), session->pid());
+    const std::string before = session->raw();
+    session->signal(c.signal_number);
+    EXPECT_TRUE(killed_by(session->wait_for_exit(), c.signal_number));
+    EXPECT_EQ(session->raw().substr(before.size()), "") << "written over the shell's screen";
     EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
 }
+
+const BackgroundCase BACKGROUND_CASES[] = {
+    {"SIGTERM", SIGTERM, false},
+    {"SIGHUP", SIGHUP, false},
+    {"SIGINT", SIGINT, false},
+    {"SIGTERM with input from a pipe", SIGTERM, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedInTheBackground, ::testing::ValuesIn(BACKGROUND_CASES));
 
 TEST(WaysOut, HangupIgnoredByWhoeverStartedItStaysIgnored) {
     PtySession::Options options;
@@ -141,32 +230,65 @@ std::string many_screens() {
     return keys;
 }
 
-TEST(WaysOut, AStalledScreenStillLetsEndingSignalsEndIt) {
-    // A terminal that has stopped reading, and a pipe nobody reads.
-    for (const bool through_pipe : {false, true}) {
-        SCOPED_TRACE(through_pipe ? "a full pipe" : "a terminal nobody reads");
-        PtySession::Options options;
-        options.output_to_pipe = through_pipe;
-        PtySession session(PROGRAM, PICTURES, options);
-        ASSERT_TRUE(session.wait_until([&] {
-            return (through_pipe ? session.piped() : session.raw()).ends_with(SELECT_OPTION);
-        }));
-        ASSERT_TRUE(session.wait_until_waiting_for_input());
-        session.stop_reading();
-        session.send(many_screens());
-        session.settle(std::chrono::milliseconds(1500));  // blocked in a write by now
-        ASSERT_FALSE(session.has_exited());
-        // The modes come back at once, though the screen takes nothing; a second signal,
-        // while the first may still be waiting on the screen, ends the program at once.
-        session.signal(SIGTERM);
-        EXPECT_TRUE(session.wait_until(
-            [&] { return same_modes(session.modes(), session.modes_at_start()); },
-            std::chrono::seconds(2)));
-        session.signal(SIGTERM);
-        EXPECT_TRUE(killed_by(session.wait_for_exit(std::chrono::seconds(3)), SIGTERM));
-        EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
-    }
+struct StalledCase {
+    const char* what;
+    bool through_pipe;  // a pipe nobody reads, or else a terminal that has stopped reading
+    int signals;        // ending signals sent: the first alone, or a second one after it
+};
+
+void PrintTo(const StalledCase& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class StalledScreen : public ::testing::TestWithParam<StalledCase> {};
+
+TEST_P(StalledScreen, TheModesComeBackFirstAndTheEndingSignalEndsTheProgramWithinASecond) {
+    const StalledCase& c = GetParam();
+    PtySession::Options options;
+    options.output_to_pipe = c.through_pipe;
+    PtySession session(PROGRAM, PICTURES, options);
+    ASSERT_TRUE(session.wait_until([&] {
+        return (c.through_pipe ? session.piped() : session.raw()).ends_with(SELECT_OPTION);
+    }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.stop_reading();
+    session.send(many_screens());
+    // Held up in a write: found there time after time, not just passing through.
+    int seen_writing = 0;
+    ASSERT_TRUE(session.wait_until([&] {
+        seen_writing = session.writing_output() ? seen_writing + 1 : 0;
+        return seen_writing >= 5;
+    })) << "never held up in a write";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    session.signal(SIGTERM);
+    // Whenever the program waits on the screen with its words, or once it has ended, the
+    // modes are already back: they need nothing from the screen.
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.waiting_in_poll() || session.waiting_in_select() || session.has_exited();
+    }));
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()))
+        << "the keyboard was still in key mode while the words waited for the screen";
+    if (c.signals == 2) {
+        session.signal(SIGTERM);
+    }
+    const auto left =
+        std::chrono::milliseconds(1000) - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - signalled);
+    EXPECT_TRUE(
+        killed_by(session.wait_for_exit(std::max(left, std::chrono::milliseconds(0))), SIGTERM))
+        << "not ended within a second of the first signal";
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+}
+
+const StalledCase STALLED_CASES[] = {
+    {"a terminal nobody reads, one signal", false, 1},
+    {"a terminal nobody reads, a second signal", false, 2},
+    {"a full pipe, one signal", true, 1},
+    {"a full pipe, a second signal", true, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, StalledScreen, ::testing::ValuesIn(STALLED_CASES));
 
 TEST(WaysOut, ANonBlockingScreenThatFallsBehindIsWaitedFor) {
     PtySession::Options options;

@@ -37,7 +37,7 @@ void reset_signals() {
 
 // A process of the program's session, in a group of its own, that takes the terminal's
 // foreground when it gets SIGUSR1 and then waits to be killed.
-[[noreturn]] void hold_foreground() {
+[[noreturn]] void hold_foreground(int terminal) {
     setpgid(0, 0);
     ::signal(SIGTTOU, SIG_IGN);
     sigset_t wake;
@@ -46,7 +46,7 @@ void reset_signals() {
     sigprocmask(SIG_BLOCK, &wake, nullptr);
     int signal_number = 0;
     sigwait(&wake, &signal_number);
-    tcsetpgrp(STDIN_FILENO, getpgrp());
+    tcsetpgrp(terminal, getpgrp());
     for (;;) {
         pause();
     }
@@ -55,6 +55,8 @@ void reset_signals() {
 // The system calls the program waits in, by the numbers of the machine the tests run on (a
 // program under an emulator shows the host's calls). 32-bit systems have the calls that take
 // 64-bit times as well, and some systems have only the p- forms.
+constexpr long READ_CALLS[] = {SYS_read};
+constexpr long WRITE_CALLS[] = {SYS_write};
 constexpr long POLL_CALLS[] = {
 #ifdef SYS_poll
     SYS_poll,
@@ -171,7 +173,8 @@ bool selects_forever(const BlockedCall& blocked) {
 // with one byte. On SIGUSR1 it gives the terminal back and continues the job (fg), on SIGUSR2
 // it continues the job in the background (bg). Ends as the job ends, by the same status or
 // signal.
-[[noreturn]] void run_as_shell(const std::string& program, const std::string& folder, int report) {
+[[noreturn]] void run_as_shell(const std::string& program, const std::string& folder, int terminal,
+                               int report) {
     reset_signals();
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -184,11 +187,11 @@ bool selects_forever(const BlockedCall& blocked) {
     const pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
-        tcsetpgrp(STDIN_FILENO, getpgrp());
+        tcsetpgrp(terminal, getpgrp());
         exec_program(program, folder, false);
     }
     setpgid(job, job);
-    tcsetpgrp(STDIN_FILENO, job);
+    tcsetpgrp(terminal, job);
     (void)!write(report, &job, sizeof job);
     for (;;) {
         int status = 0;
@@ -196,12 +199,12 @@ bool selects_forever(const BlockedCall& blocked) {
             continue;
         }
         if (WIFSTOPPED(status)) {
-            tcsetpgrp(STDIN_FILENO, getpgrp());
+            tcsetpgrp(terminal, getpgrp());
             (void)!write(report, "s", 1);
             int signal_number = 0;
             sigwait(&fg, &signal_number);
             if (signal_number == SIGUSR1) {
-                tcsetpgrp(STDIN_FILENO, job);
+                tcsetpgrp(terminal, job);
             }
             kill(-job, SIGCONT);
             continue;
@@ -246,6 +249,13 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
+    int input[2] = {-1, -1};
+    if (options.input_from_pipe) {
+        if (pipe2(input, O_CLOEXEC) != 0) {
+            fail("pipe");
+        }
+        input_pipe_ = input[1];
+    }
     int output[2] = {-1, -1};
     if (options.output_to_pipe) {
         if (pipe2(output, O_CLOEXEC) != 0) {
@@ -266,18 +276,23 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
     if (pid_ == 0) {
         setsid();
         ioctl(slave_, TIOCSCTTY, 0);
-        dup2(slave_, STDIN_FILENO);
+        // Only the test writes the input: a copy kept by a holder or a shell would keep the
+        // end of input from ever coming.
+        if (input[1] >= 0) {
+            close(input[1]);
+        }
+        dup2(options.input_from_pipe ? input[0] : slave_, STDIN_FILENO);
         dup2(options.output_to_pipe ? output[1] : slave_, STDOUT_FILENO);
         if (options.nonblocking_keyboard) {
             fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }
         if (options.as_shell_job) {
-            run_as_shell(program, folder, holder_pipe[1]);
+            run_as_shell(program, folder, slave_, holder_pipe[1]);
         }
         if (options.with_foreground_holder) {
             const pid_t holder = fork();
             if (holder == 0) {
-                hold_foreground();
+                hold_foreground(slave_);
             }
             setpgid(holder, holder);
             (void)!write(holder_pipe[1], &holder, sizeof holder);
@@ -288,6 +303,9 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
     close(holder_pipe[1]);
     if (output[1] >= 0) {
         close(output[1]);
+    }
+    if (input[0] >= 0) {
+        close(input[0]);
     }
     if (options.with_foreground_holder &&
         read(holder_pipe[0], &holder_, sizeof holder_) != sizeof holder_) {
@@ -362,6 +380,7 @@ PtySession::~PtySession() {
     if (output_pipe_ >= 0) {
         close(output_pipe_);
     }
+    close_input();
     if (job_stops_ >= 0) {
         close(job_stops_);
     }
@@ -381,6 +400,24 @@ void PtySession::send(std::string_view keys) {
         } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
             fail("write to terminal");
         }
+    }
+}
+
+void PtySession::write_input(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(input_pipe_, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno != EINTR) {
+            fail("write to the input pipe");
+        }
+    }
+}
+
+void PtySession::close_input() {
+    if (input_pipe_ >= 0) {
+        close(input_pipe_);
+        input_pipe_ = -1;
     }
 }
 
@@ -437,7 +474,8 @@ std::string PtySession::current_syscall() const {
 
 bool PtySession::pending_input() const {
     int queued = 0;
-    ioctl(slave_, FIONREAD, &queued);
+    // Either end of a pipe tells what it holds.
+    ioctl(input_pipe_ >= 0 ? input_pipe_ : slave_, FIONREAD, &queued);
     return queued > 0;
 }
 
@@ -545,6 +583,19 @@ int PtySession::pause_left_milliseconds() const {
 
 bool PtySession::waiting_in_select() const {
     return is_one_of(current_syscall(), SELECT_CALLS);
+}
+
+bool PtySession::waiting_in_poll() const {
+    return is_one_of(current_syscall(), POLL_CALLS);
+}
+
+bool PtySession::writing_output() const {
+    const std::string call = current_syscall();
+    return is_one_of(call, WRITE_CALLS) && call.ends_with(" 0x1");
+}
+
+void PtySession::set_modes(const termios& modes) {
+    tcsetattr(slave_, TCSANOW, &modes);
 }
 
 void PtySession::stop_reading() {

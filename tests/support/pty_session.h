@@ -26,6 +26,9 @@ class PtySession {
         bool as_shell_job = false;
         // Standard output a pipe (read into piped()), standard input still the terminal.
         bool output_to_pipe = false;
+        // Standard input a pipe (see write_input and close_input), as in `comfort-advisor <
+        // script`; standard output, the screen, still the terminal, which stays the session's.
+        bool input_from_pipe = false;
         // The terminal's open file left non-blocking, as some programs leave it.
         bool nonblocking_keyboard = false;
         // The terminal's size at start; 0 by 0 is a terminal nobody has given a size.
@@ -45,7 +48,12 @@ class PtySession {
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
 
+    // Types the keys on the terminal.
     void send(std::string_view keys);
+    // For input_from_pipe: writes to the program's standard input, and closes it (the end of
+    // input).
+    void write_input(std::string_view bytes);
+    void close_input();
 
     // Takes in the program's output until `condition` holds; false if it did not in time.
     bool wait_until(const std::function<bool()>& condition,
@@ -117,6 +125,12 @@ class PtySession {
     int pause_left_milliseconds() const;
     // True while the program is blocked in select() or pselect().
     bool waiting_in_select() const;
+    // True while the program is blocked in poll() or ppoll().
+    bool waiting_in_poll() const;
+    // True while the program is blocked writing to its standard output.
+    bool writing_output() const;
+    // Sets the terminal's modes, as a shell sets its own when it takes the terminal back.
+    void set_modes(const termios& modes);
 
     // Takes in no output until resume_reading: a terminal that has stopped reading.
     void stop_reading();
@@ -133,7 +147,8 @@ class PtySession {
     Options options_;
     int master_ = -1;
     int output_pipe_ = -1;
-    int slave_ = -1;  // kept open so the modes can be read after the program has gone
+    int input_pipe_ = -1;  // the write end, for input_from_pipe
+    int slave_ = -1;       // kept open so the modes can be read after the program has gone
     pid_t pid_ = -1;
     pid_t holder_ = -1;
     pid_t shell_ = -1;    // the job's parent, for as_shell_job
