@@ -223,6 +223,14 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         output_pipe_ = output[0];
         fcntl(output_pipe_, F_SETFL, fcntl(output_pipe_, F_GETFL) | O_NONBLOCK);
     }
+    int errors[2] = {-1, -1};
+    if (options.errors_to_pipe) {
+        if (pipe2(errors, O_CLOEXEC) != 0) {
+            fail("pipe");
+        }
+        error_pipe_ = errors[0];
+        fcntl(error_pipe_, F_SETFL, fcntl(error_pipe_, F_GETFL) | O_NONBLOCK);
+    }
     // The holder's or the job's number comes back through a pipe: neither is our child.
     int holder_pipe[2];
     if (pipe2(holder_pipe, O_CLOEXEC) != 0) {
@@ -237,6 +245,9 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         ioctl(slave_, TIOCSCTTY, 0);
         dup2(slave_, STDIN_FILENO);
         dup2(options.output_to_pipe ? output[1] : slave_, STDOUT_FILENO);
+        if (options.errors_to_pipe) {
+            dup2(errors[1], STDERR_FILENO);
+        }
         if (options.nonblocking_keyboard) {
             fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }
@@ -257,6 +268,9 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
     close(holder_pipe[1]);
     if (output[1] >= 0) {
         close(output[1]);
+    }
+    if (errors[1] >= 0) {
+        close(errors[1]);
     }
     if (options.with_foreground_holder &&
         read(holder_pipe[0], &holder_, sizeof holder_) != sizeof holder_) {
@@ -331,6 +345,9 @@ PtySession::~PtySession() {
     if (output_pipe_ >= 0) {
         close(output_pipe_);
     }
+    if (error_pipe_ >= 0) {
+        close(error_pipe_);
+    }
     if (job_stops_ >= 0) {
         close(job_stops_);
     }
@@ -354,6 +371,7 @@ void PtySession::send(std::string_view keys) {
 }
 
 void PtySession::take_output(milliseconds wait) {
+    take_errors();
     if (reading_stopped_) {
         std::this_thread::sleep_for(wait);
         return;
@@ -377,6 +395,14 @@ void PtySession::take_output(milliseconds wait) {
         }
         raw_.append(chunk, static_cast<std::size_t>(count));
         screen_.feed(std::string_view(chunk, static_cast<std::size_t>(count)));
+    }
+}
+
+void PtySession::take_errors() {
+    char chunk[4096];
+    ssize_t count = 0;
+    while (error_pipe_ >= 0 && (count = read(error_pipe_, chunk, sizeof chunk)) > 0) {
+        errors_.append(chunk, static_cast<std::size_t>(count));
     }
 }
 
@@ -414,18 +440,23 @@ bool PtySession::pending_input() const {
     return queued > 0;
 }
 
-bool PtySession::wait_until_waiting_for_input() {
+bool PtySession::wait_until_waiting_for_input(bool or_polling) {
     // Reading the keyboard; a non-blocking one is waited on in poll (or select) instead.
     const bool waiting = wait_until([&] {
+        if (has_exited()) {
+            return true;  // it will never wait again: no use waiting for it
+        }
         const std::string call = current_syscall();
+        const bool polling = is_one_of(call, POLL_CALLS) || is_one_of(call, SELECT_CALLS);
         const bool in_wait = options_.nonblocking_keyboard
-                                 ? is_one_of(call, POLL_CALLS) || is_one_of(call, SELECT_CALLS)
-                                 : is_one_of(call, READ_CALLS) && call.ends_with(" 0x0");
-        return !has_exited() && in_wait && !pending_input();
+                                 ? polling
+                                 : (is_one_of(call, READ_CALLS) && call.ends_with(" 0x0")) ||
+                                       (or_polling && polling);
+        return in_wait && !pending_input();
     });
     // Whatever it wrote before it began to wait may still be on its way through the terminal.
     take_output(milliseconds(50));
-    return waiting;
+    return waiting && !has_exited();
 }
 
 bool PtySession::wait_until_sleeping() {

@@ -26,6 +26,8 @@ class PtySession {
         bool as_shell_job = false;
         // Standard output a pipe (read into piped()), standard input still the terminal.
         bool output_to_pipe = false;
+        // Standard error a pipe (read into errors()) rather than the test's own.
+        bool errors_to_pipe = false;
         // The terminal's open file left non-blocking, as some programs leave it.
         bool nonblocking_keyboard = false;
         // The terminal's size at start; 0 by 0 is a terminal nobody has given a size.
@@ -54,8 +56,9 @@ class PtySession {
     bool wait_for_raw(std::string_view bytes);
 
     // True once the program is blocked reading its keyboard with nothing left to read, and its
-    // output has been taken in: the state in which it waits for the user.
-    bool wait_until_waiting_for_input();
+    // output has been taken in: the state in which it waits for the user. With `or_polling`
+    // a wait in poll or select counts as well, as where a read has failed with EAGAIN.
+    bool wait_until_waiting_for_input(bool or_polling = false);
     // True once the program sleeps in a pause.
     bool wait_until_sleeping();
     // Waits until the program has read `count` more bytes of input than `before` (see
@@ -99,6 +102,10 @@ class PtySession {
     const std::string& piped() const {
         return piped_;
     }
+    // What the program wrote to its standard error when that is a pipe.
+    const std::string& errors() const {
+        return errors_;
+    }
     const TerminalScreen& screen() const {
         return screen_;
     }
@@ -126,6 +133,7 @@ class PtySession {
 
   private:
     void take_output(std::chrono::milliseconds wait);
+    void take_errors();
     bool pending_input() const;
 
     pid_t waited_child() const {
@@ -135,6 +143,7 @@ class PtySession {
     Options options_;
     int master_ = -1;
     int output_pipe_ = -1;
+    int error_pipe_ = -1;
     int slave_ = -1;  // kept open so the modes can be read after the program has gone
     pid_t pid_ = -1;
     pid_t holder_ = -1;
@@ -146,6 +155,7 @@ class PtySession {
     termios modes_at_start_{};
     std::string raw_;
     std::string piped_;
+    std::string errors_;
     TerminalScreen screen_;
 };
 
