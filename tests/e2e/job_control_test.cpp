@@ -209,3 +209,47 @@ TEST(JobControl, RepaintsAfterFgShowOnlyWhatWasOnTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// SIGTERM just before or just after the program sets key mode again after a stop: as a shell
+// job continued by fg, and in a process group that cannot stop, where the stop is discarded
+// and the terminal taken back at once. Either way the terminal ends in its modes at start.
+struct ResumeCase {
+    bool shell_job;
+    const char* when;  // before or after the call that sets key mode again
+};
+
+class EndingSignalAtTheResume : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P(EndingSignalAtTheResume, LeavesTheModesAsTheyWereAtStart) {
+    const ResumeCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    // The first key mode is the start's; the second, the resume's.
+    const FailingCalls failing(std::string("tcsetattr@key:SIGTERM:2:") + c.when);
+    PtySession::Options options;
+    options.as_shell_job = c.shell_job;
+    auto session = start_at_menu(options);
+    session->signal(SIGTSTP);
+    if (c.shell_job) {
+        ASSERT_TRUE(session->wait_for_stops(1));
+        session->continue_job();
+    }
+    EXPECT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
+    EXPECT_TRUE(failing.first_applied()) << "key mode was not set again";
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()))
+        << "left with ICANON " << ((session->modes().c_lflag & ICANON) != 0) << ", ECHO "
+        << ((session->modes().c_lflag & ECHO) != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resumes, EndingSignalAtTheResume,
+                         ::testing::Values(ResumeCase{true, "before"}, ResumeCase{true, "after"},
+                                           ResumeCase{false, "before"}, ResumeCase{false, "after"}),
+                         [](const ::testing::TestParamInfo<ResumeCase>& info) {
+                             return std::string(info.param.shell_job ? "ShellJob" : "CannotStop") +
+                                    (std::string(info.param.when) == "after" ? "After" : "Before");
+                         });
+
+}  // namespace

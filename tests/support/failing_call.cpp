@@ -13,7 +13,9 @@
 //        poll and select go by the first descriptor they watch.
 // WHAT   an errno name (EINTR, EAGAIN, EIO, ...): the call fails with it, without being made;
 //        or a signal name (SIGTERM, SIGWINCH, ...): the call is made, and the signal is sent to
-//        the program just before or just after it.
+//        the program just before or just after it; or HOLD: the call waits, in sigsuspend()
+//        with no signal blocked, until the program gets a signal (from the test, which sees
+//        that wait in /proc/PID/syscall), and is made then.
 // NTH    the first call of that kind that is hit, counting from 1.
 // HOW    for an errno: `once` (the default) or `always` (that call and every later one); for a
 //        signal: `after` (the default) or `before`.
@@ -86,6 +88,7 @@ struct Rule {
     long nth = 1;
     bool always = false;
     bool before = false;
+    bool hold = false;
     long seen = 0;
 };
 constexpr int MOST_RULES = 8;
@@ -149,6 +152,7 @@ bool parse_rule(const char* text, std::size_t length, Rule& rule) {
     }
     rule.error = named(ERRORS, std::size(ERRORS), fields[1], std::strlen(fields[1]));
     rule.signal = named(SIGNALS, std::size(SIGNALS), fields[1], std::strlen(fields[1]));
+    rule.hold = std::strcmp(fields[1], "HOLD") == 0;
     rule.nth = std::strtol(fields[2], nullptr, 10);
     const char* how = field_count > 3 ? fields[3] : "";
     rule.always = std::strcmp(how, "always") == 0;
@@ -156,8 +160,8 @@ bool parse_rule(const char* text, std::size_t length, Rule& rule) {
     const bool how_known =
         *how == '\0' || (rule.signal != 0 ? rule.before || !std::strcmp(how, "after")
                                           : rule.always || !std::strcmp(how, "once"));
-    return rule.call != CALL_COUNT && (rule.error != 0) != (rule.signal != 0) && rule.nth > 0 &&
-           how_known;
+    const int actions = (rule.error != 0) + (rule.signal != 0) + (rule.hold ? 1 : 0);
+    return rule.call != CALL_COUNT && actions == 1 && rule.nth > 0 && how_known;
 }
 
 // A rule that does not parse ends the program before main: a test must not pass because its
@@ -286,7 +290,14 @@ Verdict judge(Call call, const Subject& subject) {
         if (rule.seen != rule.nth && !(rule.always && rule.seen > rule.nth)) {
             continue;
         }
-        if (rule.error != 0) {
+        if (rule.hold) {
+            note(rule, "HOLD");
+            const int saved_errno = errno;
+            sigset_t none;
+            sigemptyset(&none);
+            sigsuspend(&none);
+            errno = saved_errno;
+        } else if (rule.error != 0) {
             note(rule, name_of(ERRORS, std::size(ERRORS), rule.error));
             verdict.error = rule.error;
         } else if (rule.before) {
