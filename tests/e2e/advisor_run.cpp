@@ -145,6 +145,14 @@ std::optional<std::chrono::steady_clock::time_point> FailingCalls::first_applied
     return std::chrono::steady_clock::time_point(std::chrono::microseconds(microseconds));
 }
 
+std::string many_screens() {
+    std::string keys;
+    for (int i = 0; i < 40; ++i) {
+        keys += "bx";
+    }
+    return keys;
+}
+
 std::unique_ptr<PtySession> start_at_menu(PtySession::Options options) {
     auto session = std::make_unique<PtySession>(PROGRAM, PICTURES, options);
     const std::string expected = painted(TITLE) + menu_bytes();

@@ -92,6 +92,9 @@ class PictureFolder {
     std::string path_;
 };
 
+// Keys that make the program paint far more than a terminal holds unread: B and a key, 40 times.
+std::string many_screens();
+
 // Starts the program among the real pictures and waits for the menu and its first key wait.
 std::unique_ptr<PtySession> start_at_menu(PtySession::Options options = {});
 

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -97,6 +98,25 @@ TEST(JobControl, ContinuedInTheBackgroundLeavesTheTerminalAloneUntilBroughtBack)
     // fg: now it is the terminal's again.
     ASSERT_TRUE(continues_painting(session, menu_bytes()));
     ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+}
+
+TEST(JobControl, KeysTypedWhileStoppedAreTakenAfterFg) {
+    Dialogue d(shell_job());
+    PtySession& session = *d.session;
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+    ASSERT_TRUE(session.wait_for_stops(1));
+    // Typed at the shell's terminal, in line mode: echoed there, and queued for the program.
+    session.send("b");
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with("b"); }));
+    const std::string stopped = session.raw();
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw() == stopped + menu_bytes() + painted(INFORMATION);
+    })) << "after fg it wrote "
+        << ::testing::PrintToString(
+               session.raw().substr(std::min(stopped.size(), session.raw().size())).substr(0, 200));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    ASSERT_TRUE(d.answer("x", menu_bytes()));
 }
 
 TEST(JobControl, StoppedOnTheTitleScreenOfIPaintsItWithItsPrompt) {

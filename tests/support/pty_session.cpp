@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -551,6 +552,16 @@ bool PtySession::sleeping_to_a_monotonic_deadline() const {
 
 bool PtySession::waiting_in_select() const {
     return is_one_of(current_syscall(), SELECT_CALLS);
+}
+
+bool PtySession::waiting_in_poll() const {
+    return is_one_of(current_syscall(), POLL_CALLS);
+}
+
+bool PtySession::blocked_writing(int file) const {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%ld 0x%x", static_cast<long>(SYS_write), file);
+    return current_syscall() == expected;
 }
 
 bool PtySession::pause_is_absolute() {

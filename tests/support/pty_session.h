@@ -126,6 +126,12 @@ class PtySession {
     static bool pause_is_absolute();
     // True while the program is blocked in select() or pselect().
     bool waiting_in_select() const;
+    // True while the program is blocked in poll() or ppoll().
+    bool waiting_in_poll() const;
+    // True while the program is blocked writing to the descriptor: its screen takes no more.
+    bool blocked_writing(int file) const;
+    // The terminal holds input the program has not read.
+    bool pending_input() const;
 
     // Takes in no output until resume_reading: a terminal that has stopped reading.
     void stop_reading();
@@ -134,7 +140,6 @@ class PtySession {
   private:
     void take_output(std::chrono::milliseconds wait);
     void take_errors();
-    bool pending_input() const;
 
     pid_t waited_child() const {
         return shell_ > 0 ? shell_ : pid_;
