@@ -47,6 +47,9 @@ enum class Outcome {
     LOST_OUTPUT,       // status 1
     END_OF_INPUT,      // the terminal given back, status 0
     READ_ERROR,        // "Read Error" where the picture stopped, status 1
+    // Either the whole session, or an end soon with status 1: a wait that cannot be made can
+    // be made another way, or be a failure, but not a spin.
+    UNCHANGED_OR_FAILURE,
 };
 
 struct FailingCase {
@@ -55,6 +58,7 @@ struct FailingCase {
     int nth;
     bool always;
     Outcome outcome;
+    bool nonblocking_keyboard = false;  // as another program left it
 };
 
 std::string rule(const FailingCase& c) {
@@ -63,7 +67,7 @@ std::string rule(const FailingCase& c) {
 }
 
 void PrintTo(const FailingCase& c, std::ostream* out) {
-    *out << rule(c);
+    *out << rule(c) << (c.nonblocking_keyboard ? " with a non-blocking keyboard" : "");
 }
 
 const FailingCase CASES[] = {
@@ -89,6 +93,9 @@ const FailingCase CASES[] = {
     // cannot sleep is cut short, and the session goes on.
     {"poll", "EIO", 1, true, Outcome::UNCHANGED},
     {"clock_nanosleep", "EINVAL", 1, true, Outcome::UNCHANGED},
+    // A keyboard left non-blocking is waited on in poll() after every EAGAIN: it must not be
+    // read again and again instead.
+    {"poll", "EIO", 1, true, Outcome::UNCHANGED_OR_FAILURE, true},
     // A keyboard whose modes cannot be read or set: the program cannot take keys one by one.
     {"tcgetattr", "EIO", 1, false, Outcome::REFUSED_AT_START},
     {"tcsetattr@key", "EIO", 1, false, Outcome::REFUSED_AT_START},
@@ -149,6 +156,7 @@ TEST_P(FailingCall, InAWholeSession) {
     const auto cpu_before = children_cpu_time();
     PtySession::Options options;
     options.errors_to_pipe = true;
+    options.nonblocking_keyboard = c.nonblocking_keyboard;
     PtySession session(PROGRAM, PICTURES, options);
 
     // Each step's keys once the program waits for them, until it ends.
@@ -185,7 +193,14 @@ TEST_P(FailingCall, InAWholeSession) {
     const auto cpu = children_cpu_time() - cpu_before;
     EXPECT_LT(cpu, milliseconds(400)) << "it spun";
 
-    switch (c.outcome) {
+    Outcome outcome = c.outcome;
+    if (outcome == Outcome::UNCHANGED_OR_FAILURE) {
+        outcome = WIFEXITED(*status) && WEXITSTATUS(*status) == 0 ? Outcome::UNCHANGED
+                                                                  : Outcome::LOST_OUTPUT;
+    }
+    switch (outcome) {
+        case Outcome::UNCHANGED_OR_FAILURE:
+            break;
         case Outcome::UNCHANGED:
             EXPECT_TRUE(same_bytes(session.raw(), whole_session()));
             EXPECT_TRUE(ended_normally(status));
@@ -212,16 +227,16 @@ TEST_P(FailingCall, InAWholeSession) {
                 << last_bytes(session.raw());
             break;
     }
-    if (c.outcome == Outcome::REFUSED_AT_START || c.outcome == Outcome::REFUSED_AT_END) {
+    if (outcome == Outcome::REFUSED_AT_START || outcome == Outcome::REFUSED_AT_END) {
         // One line that says so.
         EXPECT_TRUE(session.errors().size() > 1 && session.errors().ends_with("\n") &&
                     session.errors().find('\n') == session.errors().size() - 1)
             << ::testing::PrintToString(session.errors());
     }
-    if (c.outcome != Outcome::UNCHANGED) {
+    if (outcome != Outcome::UNCHANGED) {
         EXPECT_LT(ended_at - *failed_at, milliseconds(1000)) << "it did not end at once";
     }
-    if (c.outcome != Outcome::REFUSED_AT_END) {
+    if (outcome != Outcome::REFUSED_AT_END) {
         EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
     }
 }
@@ -229,6 +244,9 @@ TEST_P(FailingCall, InAWholeSession) {
 INSTANTIATE_TEST_SUITE_P(Calls, FailingCall, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<FailingCase>& info) {
                              std::string name = rule(info.param);
+                             if (info.param.nonblocking_keyboard) {
+                                 name += "_nonblocking";
+                             }
                              for (char& c : name) {
                                  if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
                                      c = '_';

@@ -240,6 +240,11 @@ struct ResumeCase {
     const char* when;  // before or after the call that sets key mode again
 };
 
+void PrintTo(const ResumeCase& c, std::ostream* out) {
+    *out << (c.shell_job ? "a shell job" : "a group that cannot stop") << ", SIGTERM " << c.when
+         << " key mode";
+}
+
 class EndingSignalAtTheResume : public ::testing::TestWithParam<ResumeCase> {};
 
 TEST_P(EndingSignalAtTheResume, LeavesTheModesAsTheyWereAtStart) {
