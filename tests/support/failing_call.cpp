@@ -319,9 +319,31 @@ void after(const Verdict& verdict) {
     }
 }
 
+// The functions this module stands in front of, looked up once before main: dlsym() is not
+// safe in a signal handler, and the program calls some of them from its handlers.
+constexpr const char* NEXT_NAMES[] = {
+    "open",      "open64",          "openat",    "openat64", "read", "write", "tcgetattr",
+    "tcsetattr", "fcntl",           "fcntl64",   "ioctl",    "poll", "ppoll", "select",
+    "pselect",   "clock_nanosleep", "nanosleep", "close",    "pipe2"};
+void* next_functions[std::size(NEXT_NAMES)] = {};
+
+__attribute__((constructor)) void find_next_functions() {
+    for (std::size_t i = 0; i < std::size(NEXT_NAMES); ++i) {
+        next_functions[i] = dlsym(RTLD_NEXT, NEXT_NAMES[i]);
+    }
+}
+
 // The next definition of the function: the C library's, or a sanitizer's in front of it.
 template <typename Function>
 Function next(const char* name) {
+    for (std::size_t i = 0; i < std::size(NEXT_NAMES); ++i) {
+        if (std::strcmp(NEXT_NAMES[i], name) == 0) {
+            if (next_functions[i] == nullptr) {  // called before the lookup, as main has not begun
+                next_functions[i] = dlsym(RTLD_NEXT, name);
+            }
+            return reinterpret_cast<Function>(next_functions[i]);
+        }
+    }
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
