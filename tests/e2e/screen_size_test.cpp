@@ -191,20 +191,23 @@ TEST(ScreenSize, TwoResizesInQuickSuccessionAtTheNoticeEndOnTheTitle) {
     // Whichever of them lands while the first is being handled, the last size is the one the
     // program paints for.
     constexpr int RUNS = 30;
+    constexpr int ENOUGH_LOST = 3;  // to tell the fault, without waiting out every run
     int lost = 0;
-    for (int run = 0; run < RUNS; ++run) {
+    int runs = 0;
+    for (; runs < RUNS && lost < ENOUGH_LOST; ++runs) {
         PtySession session(PROGRAM, PICTURES, sized(20, 60));
         ASSERT_TRUE(session.wait_until([&] { return session.raw() == notice(20, 60); }));
         ASSERT_TRUE(session.wait_until_waiting_for_input());
+        // About 100 us apart: from 25 to 200, as the program's own pace varies.
         session.resize(20, 61);
-        spin_for(microseconds(100));
+        spin_for(microseconds(25 * (1 + runs % 8)));
         session.resize(24, 80);
         if (!session.wait_until([&] { return session.raw().ends_with(painted(TITLE)); },
                                 REPAINT_DEADLINE)) {
             ++lost;
         }
     }
-    EXPECT_EQ(lost, 0) << "the notice stayed on an 80x24 terminal in " << lost << " of " << RUNS
+    EXPECT_EQ(lost, 0) << "the notice stayed on an 80x24 terminal in " << lost << " of " << runs
                        << " runs";
 }
 
