@@ -204,6 +204,7 @@ TEST_P(FailingCall, InAWholeSession) {
         case Outcome::UNCHANGED:
             EXPECT_TRUE(same_bytes(session.raw(), whole_session()));
             EXPECT_TRUE(ended_normally(status));
+            EXPECT_EQ(session.errors(), "");
             break;
         case Outcome::REFUSED_AT_START:
             EXPECT_TRUE(exited_with(status, 1));
