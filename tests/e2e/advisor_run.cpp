@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "captured_io.h"
 
@@ -96,6 +97,60 @@ void PictureFolder::replace(const char* picture, Replacement replacement) {
     if (made != 0) {
         throw std::runtime_error("cannot replace " + path);
     }
+}
+
+FailingCalls::FailingCalls(const std::string& rules, bool blind_poll) {
+    char pattern[] = "/tmp/advisor-failing-XXXXXX";
+    const int file = mkstemp(pattern);
+    if (file < 0) {
+        throw std::runtime_error("mkstemp failed");
+    }
+    close(file);
+    log_path_ = pattern;
+    const char* wrapper = std::getenv("ADVISOR_WRAPPER");
+    saved_wrapper_ = wrapper != nullptr ? wrapper : "";
+    // A sanitizer runtime insists on coming first among the loaded libraries; it need not.
+    std::string preload = FAILING_CALL;
+    if (blind_poll) {
+        preload += std::string(":") + TERMINAL_BLIND_POLL;
+    }
+    const std::string command = "env ASAN_OPTIONS=verify_asan_link_order=0 COMFORT_FAIL=" + rules +
+                                " COMFORT_FAIL_LOG=" + log_path_ + " LD_PRELOAD=" + preload;
+    setenv("ADVISOR_WRAPPER", command.c_str(), 1);
+}
+
+FailingCalls::~FailingCalls() {
+    setenv("ADVISOR_WRAPPER", saved_wrapper_.c_str(), 1);
+    unlink(log_path_.c_str());
+}
+
+bool FailingCalls::reachable() {
+    return PROGRAM == ADVISOR_EXECUTABLE;
+}
+
+std::string FailingCalls::log() const {
+    return read_file(log_path_);
+}
+
+std::optional<std::chrono::steady_clock::time_point> FailingCalls::first_applied() const {
+    std::istringstream lines(log());
+    std::string call;
+    std::string nth;
+    std::string what;
+    long long microseconds = 0;
+    if (!(lines >> call >> nth >> what >> microseconds)) {
+        return std::nullopt;
+    }
+    // The steady clock is the monotonic clock the module reads.
+    return std::chrono::steady_clock::time_point(std::chrono::microseconds(microseconds));
+}
+
+std::string many_screens() {
+    std::string keys;
+    for (int i = 0; i < 40; ++i) {
+        keys += "bx";
+    }
+    return keys;
 }
 
 std::unique_ptr<PtySession> start_at_menu(PtySession::Options options) {

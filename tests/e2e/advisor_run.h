@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pty_session.h"
@@ -110,8 +112,32 @@ class PictureFolder {
     std::string path_;
 };
 
+// Keys that make the program paint far more than a terminal holds unread: B and a key, 40 times.
+std::string many_screens();
+
 // Starts the program among the real pictures and waits for the menu and its first key wait.
 std::unique_ptr<PtySession> start_at_menu(PtySession::Options options = {});
+
+// While it lives, the program is started with the failing-call module loaded (see
+// tests/support/failing_call.cpp), `rules` its COMFORT_FAIL, and the stand-in poll() as well
+// where `blind_poll` is set. Only this build's own program can load them: a test skips itself
+// unless reachable().
+class FailingCalls {
+  public:
+    explicit FailingCalls(const std::string& rules, bool blind_poll = false);
+    ~FailingCalls();
+    FailingCalls(const FailingCalls&) = delete;
+    FailingCalls& operator=(const FailingCalls&) = delete;
+    static bool reachable();
+    // One line for each time a rule was applied, such as "read@tty 3 EIO 81234567890".
+    std::string log() const;
+    // When a rule was first applied, on the steady clock; nothing if none was.
+    std::optional<std::chrono::steady_clock::time_point> first_applied() const;
+
+  private:
+    std::string log_path_;
+    std::string saved_wrapper_;
+};
 
 // The program at the menu, answering keys.
 struct Dialogue {

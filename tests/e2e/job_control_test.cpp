@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -167,6 +168,25 @@ TEST(JobControl, ContinuedInTheBackgroundLeavesTheTerminalAloneUntilBroughtBack)
     ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
 }
 
+TEST(JobControl, KeysTypedWhileStoppedAreTakenAfterFg) {
+    Dialogue d(shell_job());
+    PtySession& session = *d.session;
+    ASSERT_TRUE(stops_giving_the_terminal_back(session));
+    ASSERT_TRUE(session.wait_for_stops(1));
+    // Typed at the shell's terminal, in line mode: echoed there, and queued for the program.
+    session.send("b");
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with("b"); }));
+    const std::string stopped = session.raw();
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw() == stopped + menu_bytes() + painted(INFORMATION);
+    })) << "after fg it wrote "
+        << ::testing::PrintToString(
+               session.raw().substr(std::min(stopped.size(), session.raw().size())).substr(0, 200));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    ASSERT_TRUE(d.answer("x", menu_bytes()));
+}
+
 TEST(JobControl, StoppedOnTheTitleScreenOfIPaintsItWithItsPrompt) {
     Dialogue d(shell_job());
     PtySession& session = *d.session;
@@ -294,5 +314,54 @@ TEST(JobControl, RepaintsAfterFgShowOnlyWhatWasOnTheScreen) {
     ASSERT_NO_FATAL_FAILURE(kept_for_repaints(HUMIDITY_RANGE));
     ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_HUMIDITY));
 }
+
+}  // namespace
+
+namespace {
+
+// SIGTERM just before or just after the program sets key mode again after a stop: as a shell
+// job continued by fg, and in a process group that cannot stop, where the stop is discarded
+// and the terminal taken back at once. Either way the terminal ends in its modes at start.
+struct ResumeCase {
+    bool shell_job;
+    const char* when;  // before or after the call that sets key mode again
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* out) {
+    *out << (c.shell_job ? "a shell job" : "a group that cannot stop") << ", SIGTERM " << c.when
+         << " key mode";
+}
+
+class EndingSignalAtTheResume : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P(EndingSignalAtTheResume, LeavesTheModesAsTheyWereAtStart) {
+    const ResumeCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    // The first key mode is the start's; the second, the resume's.
+    const FailingCalls failing(std::string("tcsetattr@key:SIGTERM:2:") + c.when);
+    PtySession::Options options;
+    options.as_shell_job = c.shell_job;
+    auto session = start_at_menu(options);
+    session->signal(SIGTSTP);
+    if (c.shell_job) {
+        ASSERT_TRUE(session->wait_for_stops(1));
+        session->continue_job();
+    }
+    EXPECT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
+    EXPECT_TRUE(failing.first_applied()) << "key mode was not set again";
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()))
+        << "left with ICANON " << ((session->modes().c_lflag & ICANON) != 0) << ", ECHO "
+        << ((session->modes().c_lflag & ECHO) != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resumes, EndingSignalAtTheResume,
+                         ::testing::Values(ResumeCase{true, "before"}, ResumeCase{true, "after"},
+                                           ResumeCase{false, "before"}, ResumeCase{false, "after"}),
+                         [](const ::testing::TestParamInfo<ResumeCase>& info) {
+                             return std::string(info.param.shell_job ? "ShellJob" : "CannotStop") +
+                                    (std::string(info.param.when) == "after" ? "After" : "Before");
+                         });
 
 }  // namespace

@@ -57,4 +57,28 @@ TEST_F(PollBlindToTerminals, KeyboardLeftNonBlockingIsWaitedOnInSelect) {
     EXPECT_NE(d.session->terminal_file_flags() & O_NONBLOCK, 0);
 }
 
+TEST_F(PollBlindToTerminals, AScreenThatFallsBehindIsWaitedOnInSelect) {
+    // A keyboard left non-blocking shares its flag with the screen: a full screen answers
+    // EAGAIN, and the program waits in select() until it takes more.
+    PtySession::Options options;
+    options.nonblocking_keyboard = true;
+    auto session = start_at_menu(options);
+    session->stop_reading();
+    session->send(many_screens());
+    // In select() with keys still unread: a wait for the screen, not for a key.
+    ASSERT_TRUE(session->wait_until([&] {
+        return session->waiting_in_select() && session->pending_input();
+    })) << (session->has_exited() ? "a full screen was taken for lost output"
+                                  : "not waiting in select: " + session->current_syscall());
+    session->resume_reading();
+    ASSERT_TRUE(session->wait_until([&] {
+        return session->raw().ends_with(painted(INFORMATION) + menu_bytes()) &&
+               !session->pending_input();
+    }));
+    ASSERT_TRUE(session->wait_until_waiting_for_input());
+    EXPECT_TRUE(session->waiting_in_select()) << "waiting in " << session->current_syscall();
+    session->send("q");
+    EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // Terminals of other sizes: below 80x24 a notice stands in for the pictures until the
 // terminal is made large enough, and any resize paints the screen anew.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <csignal>
+#include <iterator>
 
 #include "advisor_run.h"
 
@@ -214,6 +216,106 @@ TEST(ScreenSize, ResizesDuringThePauseNeitherCutItShortNorStretchIt) {
     ASSERT_TRUE(second.wait_until([&] { return second.raw().ends_with(menu_bytes()); }));
     EXPECT_GE(Clock::now() - back, milliseconds(1200));
     EXPECT_LT(Clock::now() - back, milliseconds(2300));
+}
+
+}  // namespace
+
+namespace {
+
+using std::chrono::microseconds;
+
+// A window being dragged sends resizes some tens of microseconds apart: this spaces them so,
+// where sleeping would space them by the scheduler's whims.
+void spin_for(microseconds how_long) {
+    const auto end = Clock::now() + how_long;
+    while (Clock::now() < end) {
+    }
+}
+
+// How long a repaint after a resize may take before it counts as lost.
+constexpr std::chrono::seconds REPAINT_DEADLINE{3};
+
+TEST(ScreenSize, TwoResizesInQuickSuccessionAtTheNoticeEndOnTheTitle) {
+    // Whichever of them lands while the first is being handled, the last size is the one the
+    // program paints for.
+    constexpr int RUNS = 30;
+    constexpr int ENOUGH_LOST = 3;  // to tell the fault, without waiting out every run
+    int lost = 0;
+    int runs = 0;
+    for (; runs < RUNS && lost < ENOUGH_LOST; ++runs) {
+        PtySession session(PROGRAM, PICTURES, sized(20, 60));
+        ASSERT_TRUE(session.wait_until([&] { return session.raw() == notice(20, 60); }));
+        ASSERT_TRUE(session.wait_until_waiting_for_input());
+        // About 100 us apart: from 25 to 200, as the program's own pace varies.
+        session.resize(20, 61);
+        spin_for(microseconds(25 * (1 + runs % 8)));
+        session.resize(24, 80);
+        if (!session.wait_until([&] { return session.raw().ends_with(painted(TITLE)); },
+                                REPAINT_DEADLINE)) {
+            ++lost;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "the notice stayed on an 80x24 terminal in " << lost << " of " << runs
+                       << " runs";
+}
+
+TEST(ScreenSize, AResizeWhileTheNoticeIsWrittenIsNotLost) {
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    // The notice's second line is held until a signal comes: the resize lands in the middle of
+    // the notice, after the size was read.
+    const FailingCalls failing("write@tty:HOLD:2");
+    PtySession session(PROGRAM, PICTURES, sized(20, 60));
+    const std::string held_in = std::to_string(SYS_rt_sigsuspend) + " ";
+    ASSERT_TRUE(session.wait_until([&] { return session.current_syscall().starts_with(held_in); }))
+        << "not held in the notice: " << session.current_syscall();
+    session.resize(24, 80);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(painted(TITLE)); },
+                                   REPAINT_DEADLINE))
+        << "the notice stayed: " << ::testing::PrintToString(session.raw());
+    EXPECT_EQ(session.raw(), notice(20, 60) + painted(TITLE));
+}
+
+TEST(ScreenSize, AStormOfResizesEndsOnTheScreenOfTheLastSize) {
+    // Sizes that fit and sizes that do not, some tens of microseconds apart, ending at 80x24,
+    // from the notice and from the menu: the picture is the last screen, whatever the program
+    // was doing as each resize came.
+    const Size sizes[] = {{20, 60}, {30, 100}, {24, 79}, {24, 80}, {23, 80}, {40, 120}};
+    // The last two: one too small, then 80x24, some time apart that differs from run to run.
+    const auto storm = [&](PtySession& session, int run) {
+        for (int i = 0; i < 100; ++i) {
+            const Size& size = sizes[static_cast<std::size_t>(i) % std::size(sizes)];
+            session.resize(size.rows, size.columns);
+            spin_for(microseconds(20 * (i % 7)));
+        }
+        session.resize(20, 60);
+        spin_for(microseconds(50 * run));
+        session.resize(24, 80);
+    };
+    const auto last_bytes = [](const std::string& raw) {
+        return ::testing::PrintToString(raw.substr(raw.size() > 200 ? raw.size() - 200 : 0));
+    };
+    constexpr int RUNS = 5;
+    for (int run = 0; run < RUNS; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        PtySession session(PROGRAM, PICTURES, sized(20, 60));
+        ASSERT_TRUE(session.wait_until([&] { return session.raw() == notice(20, 60); }));
+        ASSERT_TRUE(session.wait_until_waiting_for_input());
+        storm(session, run);
+        ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(painted(TITLE)); },
+                                       REPAINT_DEADLINE))
+            << "from the notice it ended on " << last_bytes(session.raw());
+        ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); }));
+        ASSERT_TRUE(session.wait_until_waiting_for_input());
+        storm(session, run);
+        ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); },
+                                       REPAINT_DEADLINE))
+            << "from the menu it ended on " << last_bytes(session.raw());
+        ASSERT_TRUE(session.wait_until_waiting_for_input());
+        EXPECT_TRUE(session.raw().ends_with(menu_bytes()));
+        EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+    }
 }
 
 }  // namespace

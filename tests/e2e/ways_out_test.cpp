@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -221,15 +222,6 @@ TEST(WaysOut, OutputThatCannotBeWrittenEndsTheProgram) {
 
 namespace {
 
-// Keys that make the program paint far more than a terminal holds unread.
-std::string many_screens() {
-    std::string keys;
-    for (int i = 0; i < 40; ++i) {
-        keys += "bx";
-    }
-    return keys;
-}
-
 struct StalledCase {
     const char* what;
     bool through_pipe;  // a pipe nobody reads, or else a terminal that has stopped reading
@@ -296,8 +288,12 @@ TEST(WaysOut, ANonBlockingScreenThatFallsBehindIsWaitedFor) {
     auto session = start_at_menu(options);
     session->stop_reading();
     session->send(many_screens());
-    session->settle(std::chrono::milliseconds(1000));
-    ASSERT_FALSE(session->has_exited()) << "a full screen was taken for lost output";
+    // Waiting with keys still unread: a wait for the screen to take more.
+    ASSERT_TRUE(session->wait_until([&] {
+        return (session->waiting_in_poll() || session->waiting_in_select()) &&
+               session->pending_input();
+    })) << (session->has_exited() ? "a full screen was taken for lost output"
+                                  : "not waiting for the screen: " + session->current_syscall());
     session->resume_reading();
     ASSERT_TRUE(session->wait_until([&] {
         return session->raw().ends_with(painted(INFORMATION) + menu_bytes()) &&
@@ -306,6 +302,42 @@ TEST(WaysOut, ANonBlockingScreenThatFallsBehindIsWaitedFor) {
     ASSERT_TRUE(session->wait_until_waiting_for_input());
     session->send("q");
     EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+}
+
+TEST(WaysOut, ASignalThatInterruptsAWriteToABusyScreenLetsTheWriteGoOn) {
+    // A resize, and a stop and fg, while the program is blocked writing to a screen that is
+    // slow to take its bytes: the write goes on, and so does the program.
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped and continued" : "resized");
+        PtySession::Options options;
+        options.as_shell_job = stop;
+        auto session = start_at_menu(options);
+        session->stop_reading();
+        session->send(many_screens());
+        ASSERT_TRUE(session->wait_until([&] {
+            return session->blocked_writing(STDOUT_FILENO) && session->pending_input();
+        })) << "not blocked in a write: "
+            << session->current_syscall();
+        if (stop) {
+            session->signal(SIGTSTP);
+            ASSERT_TRUE(session->wait_for_stops(1));
+            session->continue_job();
+        } else {
+            session->resize(24, 80);
+        }
+        // Blocked writing again, or ended by the interruption.
+        ASSERT_TRUE(session->wait_until(
+            [&] { return session->has_exited() || session->blocked_writing(STDOUT_FILENO); }));
+        ASSERT_FALSE(session->has_exited()) << "ended by an interrupted write";
+        session->resume_reading();
+        ASSERT_TRUE(session->wait_until([&] {
+            return session->raw().ends_with(painted(INFORMATION) + menu_bytes()) &&
+                   !session->pending_input();
+        }));
+        ASSERT_TRUE(session->wait_until_waiting_for_input());
+        session->send("q");
+        EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+    }
 }
 
 TEST(WaysOut, ThroughTeeTheFarewellLineWaitsForTheEnd) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -55,7 +56,6 @@ void reset_signals() {
 // The system calls the program waits in, by the numbers of the machine the tests run on (a
 // program under an emulator shows the host's calls). 32-bit systems have the calls that take
 // 64-bit times as well, and some systems have only the p- forms.
-constexpr long READ_CALLS[] = {SYS_read};
 constexpr long WRITE_CALLS[] = {SYS_write};
 constexpr long POLL_CALLS[] = {
 #ifdef SYS_poll
@@ -264,6 +264,14 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         output_pipe_ = output[0];
         fcntl(output_pipe_, F_SETFL, fcntl(output_pipe_, F_GETFL) | O_NONBLOCK);
     }
+    int errors[2] = {-1, -1};
+    if (options.errors_to_pipe) {
+        if (pipe2(errors, O_CLOEXEC) != 0) {
+            fail("pipe");
+        }
+        error_pipe_ = errors[0];
+        fcntl(error_pipe_, F_SETFL, fcntl(error_pipe_, F_GETFL) | O_NONBLOCK);
+    }
     // The holder's or the job's number comes back through a pipe: neither is our child.
     int holder_pipe[2];
     if (pipe2(holder_pipe, O_CLOEXEC) != 0) {
@@ -283,6 +291,9 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         }
         dup2(options.input_from_pipe ? input[0] : slave_, STDIN_FILENO);
         dup2(options.output_to_pipe ? output[1] : slave_, STDOUT_FILENO);
+        if (options.errors_to_pipe) {
+            dup2(errors[1], STDERR_FILENO);
+        }
         if (options.nonblocking_keyboard) {
             fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }
@@ -306,6 +317,9 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
     }
     if (input[0] >= 0) {
         close(input[0]);
+    }
+    if (errors[1] >= 0) {
+        close(errors[1]);
     }
     if (options.with_foreground_holder &&
         read(holder_pipe[0], &holder_, sizeof holder_) != sizeof holder_) {
@@ -381,6 +395,9 @@ PtySession::~PtySession() {
         close(output_pipe_);
     }
     close_input();
+    if (error_pipe_ >= 0) {
+        close(error_pipe_);
+    }
     if (job_stops_ >= 0) {
         close(job_stops_);
     }
@@ -422,6 +439,7 @@ void PtySession::close_input() {
 }
 
 void PtySession::take_output(milliseconds wait) {
+    take_errors();
     if (reading_stopped_) {
         std::this_thread::sleep_for(wait);
         return;
@@ -445,6 +463,14 @@ void PtySession::take_output(milliseconds wait) {
         }
         raw_.append(chunk, static_cast<std::size_t>(count));
         screen_.feed(std::string_view(chunk, static_cast<std::size_t>(count)));
+    }
+}
+
+void PtySession::take_errors() {
+    char chunk[4096];
+    ssize_t count = 0;
+    while (error_pipe_ >= 0 && (count = read(error_pipe_, chunk, sizeof chunk)) > 0) {
+        errors_.append(chunk, static_cast<std::size_t>(count));
     }
 }
 
@@ -479,15 +505,20 @@ bool PtySession::pending_input() const {
     return queued > 0;
 }
 
-bool PtySession::wait_until_waiting_for_input() {
+bool PtySession::wait_until_waiting_for_input(bool or_polling) {
     const bool waiting = wait_until([&] {
+        if (has_exited()) {
+            return true;  // it will never wait again: no use waiting for it
+        }
         const BlockedCall blocked = blocked_call(pid_);
-        const bool in_wait = polls(blocked, 2, true) || selects_forever(blocked);
-        return !has_exited() && in_wait && !pending_input();
+        const bool in_wait = polls(blocked, 2, true) || selects_forever(blocked) ||
+                             (or_polling && (is_one_of(blocked.call, POLL_CALLS) ||
+                                             is_one_of(blocked.call, SELECT_CALLS)));
+        return in_wait && !pending_input();
     });
     // Whatever it wrote before it began to wait may still be on its way through the terminal.
     take_output(milliseconds(50));
-    return waiting;
+    return waiting && !has_exited();
 }
 
 bool PtySession::wait_until_sleeping() {
@@ -596,6 +627,12 @@ bool PtySession::writing_output() const {
 
 void PtySession::set_modes(const termios& modes) {
     tcsetattr(slave_, TCSANOW, &modes);
+}
+
+bool PtySession::blocked_writing(int file) const {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%ld 0x%x", static_cast<long>(SYS_write), file);
+    return current_syscall() == expected;
 }
 
 void PtySession::stop_reading() {

@@ -29,6 +29,8 @@ class PtySession {
         // Standard input a pipe (see write_input and close_input), as in `comfort-advisor <
         // script`; standard output, the screen, still the terminal, which stays the session's.
         bool input_from_pipe = false;
+        // Standard error a pipe (read into errors()) rather than the test's own.
+        bool errors_to_pipe = false;
         // The terminal's open file left non-blocking, as some programs leave it.
         bool nonblocking_keyboard = false;
         // The terminal's size at start; 0 by 0 is a terminal nobody has given a size.
@@ -62,8 +64,9 @@ class PtySession {
     bool wait_for_raw(std::string_view bytes);
 
     // True once the program waits for a key with nothing left to read, and its output has been
-    // taken in: the state in which it waits for the user.
-    bool wait_until_waiting_for_input();
+    // taken in: the state in which it waits for the user. With `or_polling` any wait in poll or
+    // select counts as well, whatever it watches. True at once when the program has ended.
+    bool wait_until_waiting_for_input(bool or_polling = false);
     // True once the program sleeps in a pause: it waits for nothing but a signal or the time.
     bool wait_until_sleeping();
     // Waits until the program has read `count` more bytes of input than `before` (see
@@ -107,6 +110,10 @@ class PtySession {
     const std::string& piped() const {
         return piped_;
     }
+    // What the program wrote to its standard error when that is a pipe.
+    const std::string& errors() const {
+        return errors_;
+    }
     const TerminalScreen& screen() const {
         return screen_;
     }
@@ -131,6 +138,10 @@ class PtySession {
     bool writing_output() const;
     // Sets the terminal's modes, as a shell sets its own when it takes the terminal back.
     void set_modes(const termios& modes);
+    // True while the program is blocked writing to the descriptor: its screen takes no more.
+    bool blocked_writing(int file) const;
+    // The terminal holds input the program has not read.
+    bool pending_input() const;
 
     // Takes in no output until resume_reading: a terminal that has stopped reading.
     void stop_reading();
@@ -138,7 +149,7 @@ class PtySession {
 
   private:
     void take_output(std::chrono::milliseconds wait);
-    bool pending_input() const;
+    void take_errors();
 
     pid_t waited_child() const {
         return shell_ > 0 ? shell_ : pid_;
@@ -148,7 +159,8 @@ class PtySession {
     int master_ = -1;
     int output_pipe_ = -1;
     int input_pipe_ = -1;  // the write end, for input_from_pipe
-    int slave_ = -1;       // kept open so the modes can be read after the program has gone
+    int error_pipe_ = -1;
+    int slave_ = -1;  // kept open so the modes can be read after the program has gone
     pid_t pid_ = -1;
     pid_t holder_ = -1;
     pid_t shell_ = -1;    // the job's parent, for as_shell_job
@@ -159,6 +171,7 @@ class PtySession {
     termios modes_at_start_{};
     std::string raw_;
     std::string piped_;
+    std::string errors_;
     TerminalScreen screen_;
 };
 
