@@ -48,18 +48,19 @@ void wait_until_screen_fits() {
     }
     show_notice(size);
     for (;;) {
-        const int key = key_or_interruption();
-        if (key == 'Q' || key == 'q' || key == KEY_CTRL_C) {
-            quit_at_notice();
-        }
-        // A resize, or a continue after a stop, whether it came alone or with a key: the
-        // notice again or, now that it fits, the picture.
+        // A resize, or a continue after a stop, whether it came during the notice's own words,
+        // alone or with a key: the notice again or, now that it fits, the picture.
         if (take_repaint_due()) {
             size = screen_size();
             if (screen_fits(size)) {
                 return;
             }
             show_notice(size);
+            continue;
+        }
+        const int key = key_or_interruption();
+        if (key == 'Q' || key == 'q' || key == KEY_CTRL_C) {
+            quit_at_notice();
         }
     }
 }

@@ -29,7 +29,7 @@ const Step SESSION[] = {
     {"e", [] { return PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE; }},
     {"97\r", [] { return "97\r\n" + CLEAR_PANEL + ASK_HUMIDITY; }},
     {"88\r", [] { return "88\r\n" + CLEAR_PANEL + "\a" + SEVERE; }},
-    {"q", [] { return painted(FAREWELL) + "\a\r\n\x1b[0m\x1b[2J" + PLAIN_AGAIN; }},
+    {"q", [] { return painted(FAREWELL) + FAREWELL_END; }},
 };
 
 std::string whole_session() {
@@ -224,7 +224,7 @@ TEST_P(FailingCall, InAWholeSession) {
             break;
         case Outcome::READ_ERROR:
             EXPECT_TRUE(exited_with(status, 1));
-            EXPECT_TRUE(session.raw().ends_with("Read Error" + GIVEN_BACK))
+            EXPECT_TRUE(session.raw().ends_with(failure_after_picture("Read Error")))
                 << last_bytes(session.raw());
             break;
     }

@@ -108,7 +108,7 @@ TEST_P(PictureFailures, ThroughPipesStillShowTheirMessageBeforeTheFailureStatus)
         folder.replace(c.replaced, c.replacement);
     }
     const std::string message =
-        c.expected().ends_with(CANNOT_READ) ? "Read Error" : "Could not open file";
+        c.expected().find("Read Error") != std::string::npos ? "Read Error" : "Could not open file";
     const PipeRun run = run_with_pipes(PROGRAM, folder.path(), c.key != nullptr ? c.key : "",
                                        std::chrono::seconds(20));
     ASSERT_TRUE(run.ended_in_time);

@@ -308,11 +308,11 @@ TEST(JobControl, RepaintsAfterFgShowOnlyWhatWasOnTheScreen) {
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
     ASSERT_TRUE(d.answer("69\r", "69\r\n" + CLEAR_PANEL + TEMPERATURE_RANGE));
     ASSERT_NO_FATAL_FAILURE(kept_for_repaints(TEMPERATURE_RANGE));
-    ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_TEMPERATURE_AGAIN));
     ASSERT_TRUE(d.answer("75\r", "75\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
     ASSERT_TRUE(d.answer("101\r", "101\r\n" + CLEAR_PANEL + HUMIDITY_RANGE));
     ASSERT_NO_FATAL_FAILURE(kept_for_repaints(HUMIDITY_RANGE));
-    ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_HUMIDITY));
+    ASSERT_TRUE(d.answer("x", CLEAR_PANEL + ASK_HUMIDITY_AGAIN));
 }
 
 }  // namespace
