@@ -145,7 +145,10 @@ bool stop_by(int signal_number) {
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
     sigaction(signal_number, &by_default, &previous);
-    (void)raise(signal_number);  // stopped here until continued; the continue's handler runs
+    // The whole process group, as the terminal itself stops a job: with a pipe for the keyboard
+    // the job is stopped only once all of it is, and only then does the shell take it for
+    // stopped and continue it on `fg`.
+    (void)kill(0, signal_number);  // stopped here until continued; the continue's handler runs
     sigaction(signal_number, &previous, nullptr);
     // A stop the system discarded (an orphaned process group) brings no continue.
     return pending_continue.exchange(0) != 0;

@@ -19,6 +19,7 @@ Signalled take_signalled();
 // Whether anything is recorded, without taking it: loads only.
 bool anything_signalled();
 
-// Stops the program by the signal's default action, whatever its handler; back here once it is
-// continued. False when the stop was discarded (an orphaned process group cannot stop).
+// Stops the program, with the rest of its process group, by the signal's default action,
+// whatever its handler; back here once it is continued. False when the stop was discarded (an
+// orphaned process group cannot stop).
 bool stop_by(int signal_number);

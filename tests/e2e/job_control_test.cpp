@@ -168,6 +168,27 @@ TEST(JobControl, ContinuedInTheBackgroundLeavesTheTerminalAloneUntilBroughtBack)
     ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
 }
 
+// With its keys from a pipe the program cannot tell the background from its keyboard: the
+// screen's terminal tells it. Continued there (bg), it stops again before it writes anything.
+TEST(JobControl, WithKeysFromAPipeContinuedInTheBackgroundStopsBeforeWriting) {
+    PtySession::Options options = shell_job();
+    options.input_from_pipe = true;
+    auto session = start_at_menu(options);
+    session->signal(SIGTSTP);
+    ASSERT_TRUE(session->wait_for_stops(1));
+    ASSERT_TRUE(session->wait_until([&] { return session->raw().ends_with(GIVEN_BACK); }));
+    const std::string stopped = session->raw();
+    session->continue_job_in_background();
+    ASSERT_TRUE(session->wait_for_stops(2)) << "it went on in the background";
+    session->settle(std::chrono::milliseconds(100));
+    EXPECT_EQ(session->raw().substr(stopped.size()), "") << "written over the shell's screen";
+    ASSERT_TRUE(continues_painting(*session, menu_bytes()));
+    session->write_input("b");
+    EXPECT_TRUE(session->wait_for_raw(painted(INFORMATION)));
+    session->close_input();
+    EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+}
+
 TEST(JobControl, KeysTypedWhileStoppedAreTakenAfterFg) {
     Dialogue d(shell_job());
     PtySession& session = *d.session;

@@ -139,6 +139,21 @@ TEST(ScreenSize, IsTheScreensNotTheKeyboards) {
     EXPECT_EQ(session.raw(), shown + painted(TITLE) + menu_bytes() + GIVEN_BACK);
 }
 
+// The user has already asked to go: a screen made too small during the farewell ends the
+// program as the farewell would, without the notice and a second Q.
+TEST(ScreenSize, TooSmallDuringTheFarewellEndsTheProgramAtOnce) {
+    Dialogue d;
+    const std::string before = d.session->raw();
+    d.session->send("q");
+    ASSERT_TRUE(d.session->wait_for_raw(before + painted(FAREWELL)));
+    ASSERT_TRUE(d.session->wait_until_sleeping());
+    d.session->resize(20, 60);
+    const auto status = d.session->wait_for_exit(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(ended_normally(status)) << "it did not end at once";
+    EXPECT_EQ(d.session->raw(), before + painted(FAREWELL) + FAREWELL_END);
+    EXPECT_TRUE(same_modes(d.session->modes(), d.session->modes_at_start()));
+}
+
 TEST(ScreenSize, ResizedAtTheMenuPaintsTheMenuAgainWithItsAnswer) {
     Dialogue d;
     PtySession& session = *d.session;
