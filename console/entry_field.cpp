@@ -1,6 +1,7 @@
 #include "console/entry_field.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "console/keys.h"
 #include "console/output.h"
@@ -19,11 +20,7 @@ void echo(const char* bytes, std::size_t count) {
 }
 
 void echo_text(const char* text) {
-    std::size_t length = 0;
-    while (text[length] != '\0') {
-        ++length;
-    }
-    echo(text, length);
+    echo(text, std::strlen(text));
 }
 
 // Takes the last character out of the field and off the screen; a full field hid the cursor,

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "console/retry.h"
+
 namespace {
 
 int wake_reader = -1;
@@ -90,15 +92,8 @@ WaitResult wait_for(int file, Direction direction, int waker, int milliseconds) 
 }
 
 bool set_flag(int file, int get, int set, int flag) {
-    int flags = -1;
-    do {
-        flags = fcntl(file, get);
-    } while (flags < 0 && errno == EINTR);
-    int result = -1;
-    do {
-        result = flags < 0 ? -1 : fcntl(file, set, flags | flag);
-    } while (result < 0 && errno == EINTR);
-    return result == 0;
+    const int flags = retried([&] { return fcntl(file, get); });
+    return flags >= 0 && retried([&] { return fcntl(file, set, flags | flag); }) == 0;
 }
 
 }  // namespace
