@@ -153,6 +153,28 @@ std::string many_screens() {
     return keys;
 }
 
+::testing::AssertionResult waits_for_a_screen_that_falls_behind(
+    PtySession& session, const std::function<bool()>& waiting_for_the_screen) {
+    session.stop_reading();
+    session.send(many_screens());
+    // Waiting with keys still unread: a wait for the screen to take more, not for a key.
+    if (!session.wait_until([&] { return waiting_for_the_screen() && session.pending_input(); })) {
+        return ::testing::AssertionFailure()
+               << (session.has_exited()
+                       ? "a full screen was taken for lost output"
+                       : "not waiting for the screen: " + session.current_syscall());
+    }
+    session.resume_reading();
+    if (!session.wait_until([&] {
+            return session.raw().ends_with(painted(INFORMATION) + menu_bytes()) &&
+                   !session.pending_input() && !session.has_exited();
+        }) ||
+        !session.wait_until_waiting_for_input()) {
+        return ::testing::AssertionFailure() << "it did not catch up with the keys";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::unique_ptr<PtySession> start_at_menu(PtySession::Options options) {
     auto session = std::make_unique<PtySession>(PROGRAM, PICTURES, options);
     const std::string expected = painted(TITLE) + menu_bytes();

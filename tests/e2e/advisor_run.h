@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -114,6 +115,12 @@ class PictureFolder {
 
 // Keys that make the program paint far more than a terminal holds unread: B and a key, 40 times.
 std::string many_screens();
+
+// Has the program paint many screens on a screen that stops taking bytes, checks that it then
+// waits as `waiting_for_the_screen` says, with keys still unread, and that once the screen takes
+// bytes again it paints them all and waits for a key.
+::testing::AssertionResult waits_for_a_screen_that_falls_behind(
+    PtySession& session, const std::function<bool()>& waiting_for_the_screen);
 
 // Starts the program among the real pictures and waits for the menu and its first key wait.
 std::unique_ptr<PtySession> start_at_menu(PtySession::Options options = {});

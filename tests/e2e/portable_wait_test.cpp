@@ -63,19 +63,8 @@ TEST_F(PollBlindToTerminals, AScreenThatFallsBehindIsWaitedOnInSelect) {
     PtySession::Options options;
     options.nonblocking_keyboard = true;
     auto session = start_at_menu(options);
-    session->stop_reading();
-    session->send(many_screens());
-    // In select() with keys still unread: a wait for the screen, not for a key.
-    ASSERT_TRUE(session->wait_until([&] {
-        return session->waiting_in_select() && session->pending_input();
-    })) << (session->has_exited() ? "a full screen was taken for lost output"
-                                  : "not waiting in select: " + session->current_syscall());
-    session->resume_reading();
-    ASSERT_TRUE(session->wait_until([&] {
-        return session->raw().ends_with(painted(INFORMATION) + menu_bytes()) &&
-               !session->pending_input();
-    }));
-    ASSERT_TRUE(session->wait_until_waiting_for_input());
+    ASSERT_TRUE(waits_for_a_screen_that_falls_behind(*session,
+                                                     [&] { return session->waiting_in_select(); }));
     EXPECT_TRUE(session->waiting_in_select()) << "waiting in " << session->current_syscall();
     session->send("q");
     EXPECT_TRUE(ended_normally(session->wait_for_exit()));

@@ -286,20 +286,8 @@ TEST(WaysOut, ANonBlockingScreenThatFallsBehindIsWaitedFor) {
     PtySession::Options options;
     options.nonblocking_keyboard = true;
     auto session = start_at_menu(options);
-    session->stop_reading();
-    session->send(many_screens());
-    // Waiting with keys still unread: a wait for the screen to take more.
-    ASSERT_TRUE(session->wait_until([&] {
-        return (session->waiting_in_poll() || session->waiting_in_select()) &&
-               session->pending_input();
-    })) << (session->has_exited() ? "a full screen was taken for lost output"
-                                  : "not waiting for the screen: " + session->current_syscall());
-    session->resume_reading();
-    ASSERT_TRUE(session->wait_until([&] {
-        return session->raw().ends_with(painted(INFORMATION) + menu_bytes()) &&
-               session->input_bytes_read() > 0 && !session->has_exited();
-    }));
-    ASSERT_TRUE(session->wait_until_waiting_for_input());
+    ASSERT_TRUE(waits_for_a_screen_that_falls_behind(
+        *session, [&] { return session->waiting_in_poll() || session->waiting_in_select(); }));
     session->send("q");
     EXPECT_TRUE(ended_normally(session->wait_for_exit()));
 }
