@@ -19,8 +19,9 @@ constexpr int FOREVER = WAIT_FOREVER;
 // effect within a tenth of a second, so it feels immediate.
 constexpr int ESCAPE_MILLISECONDS = 75;
 
-// Once ESC [ or ESC O is in, the key is surely a sequence and only its rest is awaited, so the
-// wait can be long: only a sequence that never ends (Alt with [ or O) pays it in full. A slow
+// Once ESC [, ESC O or a terminal string's opening (ESC P, ESC ], ESC X, ESC ^, ESC _) is in,
+// the key is surely a sequence and only its rest is awaited, so the wait can be long: only a
+// sequence that never ends (Alt with one of those keys) pays it in full. A slow
 // link holds bytes apart by 150 ms and more, and a packet lost on an ssh link is sent again
 // only after at least 200 ms; 500 ms covers both. The wait is for each byte, not for the whole
 // sequence: each byte can come in a packet of its own with a delay of its own, and a whole-sequence

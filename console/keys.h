@@ -1,9 +1,10 @@
 #pragma once
 
 // One key: a byte as the keyboard sends it, or a key that sends a whole escape sequence
-// (a cursor or function key, Alt with a key, a mouse click) or a lone Esc, which all come back
-// as ESC (27) with none of their bytes left over. Ctrl-C comes back as 3, Ctrl-Z as 26. End of
-// input ends the program.
+// (a cursor or function key, with or without a modifier, Alt with a key, a mouse report), a
+// string the terminal sends by itself (a reply to a query, a report), or a lone Esc, which all
+// come back as ESC (27) with none of their bytes left over. Ctrl-C comes back as 3, Ctrl-Z as
+// 26. End of input ends the program.
 
 inline constexpr int KEY_ESCAPE = 27;
 inline constexpr int KEY_CTRL_C = 3;
@@ -13,7 +14,7 @@ inline constexpr int KEY_CTRL_C = 3;
 inline constexpr int KEY_SCREEN_REPAINTED = 256;
 
 // Returned by key_or_interruption, instead of a key, when a signal came while it waited for the
-// key's first byte.
+// key's first byte; what the signal asked for has been seen to, and a repaint may be due.
 inline constexpr int KEY_INTERRUPTED = 257;
 
 int next_key();
