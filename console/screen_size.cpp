@@ -2,13 +2,13 @@
 
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include <atomic>
+#include <csignal>
 
 #include "console/retry.h"
 
 namespace {
 
-std::atomic<int> last_rows{0};
+volatile sig_atomic_t last_rows = 0;  // read by an ending signal's handler
 
 }  // namespace
 
@@ -17,12 +17,12 @@ ScreenSize screen_size() {
     if (retried([&] { return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size); }) != 0) {
         return {0, 0};
     }
-    last_rows.store(size.ws_row);
+    last_rows = size.ws_row;
     return {size.ws_row, size.ws_col};
 }
 
 int last_known_rows() {
-    return last_rows.load();
+    return last_rows;
 }
 
 bool screen_fits(ScreenSize size) {

@@ -1,6 +1,5 @@
 #include "console/signals.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -9,12 +8,20 @@
 
 namespace {
 
-// Written by the handlers, taken by the main flow. Lock-free atomics, so that taking one is a
-// single exchange that no handler can land inside.
-static_assert(std::atomic<int>::is_always_lock_free);
-std::atomic<int> pending_stop{0};
-std::atomic<int> pending_continue{0};
-std::atomic<int> pending_resize{0};
+// Written by the handlers, taken by the main flow, which reads each and clears it only if it
+// was set: a signal of the same kind that lands in between is the same request, already being
+// seen to (and its byte in the wake-up pipe wakes the next wait, which finds nothing more).
+volatile sig_atomic_t pending_stop = 0;
+volatile sig_atomic_t pending_continue = 0;
+volatile sig_atomic_t pending_resize = 0;
+
+int take(volatile sig_atomic_t& pending) {
+    const int value = pending;
+    if (value != 0) {
+        pending = 0;
+    }
+    return value;
+}
 
 // Every signal whose default action ends the process, crashes included. SIGPIPE is not among
 // them: a closed pipe shows up as a failed write instead. The default actions of the signals
@@ -84,21 +91,21 @@ void on_ending_signal(int signal_number) {
 // The handlers below reach write() alone.
 void on_stop_signal(int signal_number) {
     const int saved_errno = errno;
-    pending_stop.store(signal_number);
+    pending_stop = signal_number;
     wake_main_flow();
     errno = saved_errno;
 }
 
 void on_continue(int) {
     const int saved_errno = errno;
-    pending_continue.store(1);
+    pending_continue = 1;
     wake_main_flow();
     errno = saved_errno;
 }
 
 void on_resize(int) {
     const int saved_errno = errno;
-    pending_resize.store(1);
+    pending_resize = 1;
     wake_main_flow();
     errno = saved_errno;
 }
@@ -126,20 +133,20 @@ Signalled take_signalled() {
     // Emptied first: a signal that lands after the look below wakes the next wait.
     drain_wake_pipe();
     Signalled taken{};
-    taken.stop = pending_stop.exchange(0);
-    taken.continued = pending_continue.exchange(0) != 0;
-    taken.resized = pending_resize.exchange(0) != 0;
+    taken.stop = take(pending_stop);
+    taken.continued = take(pending_continue) != 0;
+    taken.resized = take(pending_resize) != 0;
     return taken;
 }
 
 bool anything_signalled() {
-    return pending_stop.load() != 0 || pending_continue.load() != 0 || pending_resize.load() != 0;
+    return pending_stop != 0 || pending_continue != 0 || pending_resize != 0;
 }
 
 bool stop_by(int signal_number) {
     // Generating the stop discards a continue still pending from before, so the one seen after
     // it is this stop's own.
-    pending_continue.store(0);
+    pending_continue = 0;
     struct sigaction by_default {};
     struct sigaction previous {};
     by_default.sa_handler = SIG_DFL;
@@ -151,5 +158,5 @@ bool stop_by(int signal_number) {
     (void)kill(0, signal_number);  // stopped here until continued; the continue's handler runs
     sigaction(signal_number, &previous, nullptr);
     // A stop the system discarded (an orphaned process group) brings no continue.
-    return pending_continue.exchange(0) != 0;
+    return take(pending_continue) != 0;
 }

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -18,9 +17,10 @@ namespace {
 
 enum TerminalState { UNTOUCHED, KEY_MODE, GIVEN_BACK, ENDING };
 
-static_assert(std::atomic<int>::is_always_lock_free);
-std::atomic<int> state{UNTOUCHED};
-std::atomic<bool> painted{false};
+// Shared with an ending signal's handler, which never returns to the main flow: once it has run,
+// the program ends by the signal, so the main flow never acts on a state the handler changed.
+volatile sig_atomic_t state = UNTOUCHED;
+volatile sig_atomic_t painted = 0;
 
 // Noted once at start, before any handler can need them, and never changed after.
 termios found_modes{};
@@ -107,11 +107,11 @@ bool hung_up(int file) {
 // False, with errno, when the terminal refused them.
 bool give_modes_back_for_good() {
     bool restored = true;
-    if (state.load() == KEY_MODE) {
+    if (state == KEY_MODE) {
         restored = set_modes(found_modes) || hung_up(STDIN_FILENO);
     }
     const int saved_errno = errno;
-    state.store(ENDING);
+    state = ENDING;
     errno = saved_errno;
     return restored;
 }
@@ -127,7 +127,7 @@ void write_words(CursorAtEnd where, int rows) {
     if (!screen_terminal) {
         return;
     }
-    if (where == CURSOR_BELOW_PICTURE && painted.load()) {
+    if (where == CURSOR_BELOW_PICTURE && painted != 0) {
         const BelowPicture below = below_the_picture(rows);
         write_if_taken(below.bytes, below.length);
     } else if (where == CURSOR_ON_NEXT_LINE) {
@@ -161,21 +161,18 @@ bool enter_key_mode() {
     modes.c_iflag |= ICRNL;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    // Marked first: an ending signal from here on gives the found modes back.
-    int expected = state.load();
-    while (expected != ENDING && !state.compare_exchange_weak(expected, KEY_MODE)) {
-    }
-    if (expected == ENDING) {
+    if (state == ENDING) {
         return true;
     }
+    // Marked first: an ending signal from here on gives the found modes back.
+    state = KEY_MODE;
     return set_modes(modes);
 }
 
 void give_back_for_stop() {
-    if (state.load() == KEY_MODE) {
+    if (state == KEY_MODE) {
         (void)set_modes(found_modes);  // a terminal that refuses them now may take them later
-        int expected = KEY_MODE;
-        state.compare_exchange_strong(expected, GIVEN_BACK);
+        state = GIVEN_BACK;            // marked only once they are back
     }
     write_words(CURSOR_BELOW_PICTURE, screen_size().rows);
 }
@@ -186,11 +183,11 @@ bool in_background() {
 }
 
 void note_screen_painted() {
-    painted.store(true);
+    painted = 1;
 }
 
 bool screen_painted() {
-    return painted.load();
+    return painted != 0;
 }
 
 bool screen_is_terminal() {
@@ -199,7 +196,7 @@ bool screen_is_terminal() {
 
 bool tear_down(CursorAtEnd where) {
     const int rows = screen_terminal ? screen_size().rows : 0;
-    if (state.load() == ENDING) {
+    if (state == ENDING) {
         return true;
     }
     const bool restored = give_modes_back_for_good();
@@ -210,13 +207,15 @@ bool tear_down(CursorAtEnd where) {
 }
 
 void tear_down_in_handler() {
-    const int before = state.exchange(ENDING);
-    if (before == ENDING) {
+    if (state == ENDING) {
         return;  // a teardown is under way, or done: the signal ends the program at once
     }
-    if (before == KEY_MODE) {
+    // The modes first, and marked ending only once they are back: a second ending signal that
+    // lands before gives them back itself, and one after ends the program at once.
+    if (state == KEY_MODE) {
         (void)set_modes(found_modes);
     }
+    state = ENDING;
     write_words(CURSOR_BELOW_PICTURE, last_known_rows());
 }
 
