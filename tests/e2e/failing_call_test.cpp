@@ -84,21 +84,24 @@ const FailingCase CASES[] = {
     {"tcsetattr@line", "EINTR", 1, false, Outcome::UNCHANGED},
     {"fcntl", "EINTR", 1, false, Outcome::UNCHANGED},
     {"ioctl", "EINTR", 1, false, Outcome::UNCHANGED},
-    {"poll", "EINTR", 1, false, Outcome::UNCHANGED},
-    {"clock_nanosleep", "EINTR", 1, false, Outcome::UNCHANGED},
+    {"poll@tty", "EINTR", 1, false, Outcome::UNCHANGED},   // the first key wait
+    {"poll@pipe", "EINTR", 1, false, Outcome::UNCHANGED},  // the title's pause
     {"close", "EINTR", 1, false, Outcome::UNCHANGED},
     {"read@tty", "EAGAIN", 1, false, Outcome::UNCHANGED},
     {"write@tty", "EAGAIN", 300, false, Outcome::UNCHANGED},
-    // A poll() that never works leaves the blocking reads and writes to wait; a pause that
-    // cannot sleep is cut short, and the session goes on.
+    // A poll() that never works hands every wait to select(): the keys, and the pauses, which
+    // wait on nothing but the wake-up pipe.
     {"poll", "EIO", 1, true, Outcome::UNCHANGED},
-    {"clock_nanosleep", "EINVAL", 1, true, Outcome::UNCHANGED},
+    {"poll@pipe", "EIO", 1, true, Outcome::UNCHANGED},
     // A keyboard left non-blocking is waited on in poll() after every EAGAIN: it must not be
     // read again and again instead.
     {"poll", "EIO", 1, true, Outcome::UNCHANGED_OR_FAILURE, true},
     // A keyboard whose modes cannot be read or set: the program cannot take keys one by one.
     {"tcgetattr", "EIO", 1, false, Outcome::REFUSED_AT_START},
     {"tcsetattr@key", "EIO", 1, false, Outcome::REFUSED_AT_START},
+    // No pipe for the signals to wake the waits through: the program could lose a stop or a
+    // resize, so it does not start.
+    {"pipe", "EMFILE", 1, false, Outcome::REFUSED_AT_START},
     // A terminal that will not take its modes back.
     {"tcsetattr@line", "EIO", 1, true, Outcome::REFUSED_AT_END},
     // A screen that cannot be written, a keyboard that cannot be read, a picture that stops.
