@@ -121,8 +121,9 @@ bool open_wake_pipe() {
 void wake_main_flow() {
     if (wake_writer >= 0) {
         const char wake = 1;
-        // A full pipe is awake already.
-        (void)write(wake_writer, &wake, 1);
+        // A full pipe is awake already, so a write that fails changes nothing.
+        const ssize_t written = write(wake_writer, &wake, 1);
+        (void)written;
     }
 }
 
