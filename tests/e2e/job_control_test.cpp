@@ -385,4 +385,40 @@ INSTANTIATE_TEST_SUITE_P(Resumes, EndingSignalAtTheResume,
                                     (std::string(info.param.when) == "after" ? "After" : "Before");
                          });
 
+// The same where the terminal is given back: at a stop, and in the teardown after the farewell.
+// The signal comes just before or just after the call that sets the found modes.
+struct GiveBackCase {
+    const char* name;
+    const char* when;
+    bool at_a_stop;  // else at the end, after Q
+};
+
+class EndingSignalAtAGiveBack : public ::testing::TestWithParam<GiveBackCase> {};
+
+TEST_P(EndingSignalAtAGiveBack, LeavesTheModesAsTheyWereAtStart) {
+    const GiveBackCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const FailingCalls failing(std::string("tcsetattr@line:SIGTERM:1:") + c.when);
+    auto session = start_at_menu(shell_job());
+    if (c.at_a_stop) {
+        session->signal(SIGTSTP);
+    } else {
+        session->send("q");
+    }
+    EXPECT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
+    EXPECT_TRUE(failing.first_applied()) << "the modes were not given back";
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+}
+
+INSTANTIATE_TEST_SUITE_P(GiveBacks, EndingSignalAtAGiveBack,
+                         ::testing::Values(GiveBackCase{"StopBefore", "before", true},
+                                           GiveBackCase{"StopAfter", "after", true},
+                                           GiveBackCase{"EndBefore", "before", false},
+                                           GiveBackCase{"EndAfter", "after", false}),
+                         [](const ::testing::TestParamInfo<GiveBackCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
