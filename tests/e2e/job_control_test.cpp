@@ -340,84 +340,68 @@ TEST(JobControl, RepaintsAfterFgShowOnlyWhatWasOnTheScreen) {
 
 namespace {
 
-// SIGTERM just before or just after the program sets key mode again after a stop: as a shell
-// job continued by fg, and in a process group that cannot stop, where the stop is discarded
-// and the terminal taken back at once. Either way the terminal ends in its modes at start.
-struct ResumeCase {
+// SIGTERM just before or just after the program changes the terminal's modes: as it sets key
+// mode again after a stop (as a shell job continued by fg, and in a process group that cannot
+// stop, where the stop is discarded and the terminal taken back at once), and as it gives the
+// found modes back (at a stop, and in the teardown after the farewell). Whatever the moment,
+// the terminal ends in its modes at start.
+struct ModeChangeCase {
+    const char* name;
+    const char* rule;  // for the failing-call module: which call, and the signal before or after
     bool shell_job;
-    const char* when;  // before or after the call that sets key mode again
+    enum Step { STOP_AND_CONTINUE, STOP, QUIT } step;
 };
 
-void PrintTo(const ResumeCase& c, std::ostream* out) {
-    *out << (c.shell_job ? "a shell job" : "a group that cannot stop") << ", SIGTERM " << c.when
-         << " key mode";
+void PrintTo(const ModeChangeCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-class EndingSignalAtTheResume : public ::testing::TestWithParam<ResumeCase> {};
+class EndingSignalAtAModeChange : public ::testing::TestWithParam<ModeChangeCase> {};
 
-TEST_P(EndingSignalAtTheResume, LeavesTheModesAsTheyWereAtStart) {
-    const ResumeCase& c = GetParam();
+TEST_P(EndingSignalAtAModeChange, LeavesTheModesAsTheyWereAtStart) {
+    const ModeChangeCase& c = GetParam();
     if (!FailingCalls::reachable()) {
         GTEST_SKIP() << "the failing-call module reaches only this build's own program";
     }
-    // The first key mode is the start's; the second, the resume's.
-    const FailingCalls failing(std::string("tcsetattr@key:SIGTERM:2:") + c.when);
+    const FailingCalls failing(c.rule);
     PtySession::Options options;
     options.as_shell_job = c.shell_job;
     auto session = start_at_menu(options);
-    session->signal(SIGTSTP);
-    if (c.shell_job) {
+    if (c.step == ModeChangeCase::QUIT) {
+        session->send("q");
+    } else {
+        session->signal(SIGTSTP);
+    }
+    if (c.step == ModeChangeCase::STOP_AND_CONTINUE && c.shell_job) {
         ASSERT_TRUE(session->wait_for_stops(1));
         session->continue_job();
     }
     EXPECT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
-    EXPECT_TRUE(failing.first_applied()) << "key mode was not set again";
+    EXPECT_TRUE(failing.first_applied()) << "the modes were not changed there";
     EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()))
         << "left with ICANON " << ((session->modes().c_lflag & ICANON) != 0) << ", ECHO "
         << ((session->modes().c_lflag & ECHO) != 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resumes, EndingSignalAtTheResume,
-                         ::testing::Values(ResumeCase{true, "before"}, ResumeCase{true, "after"},
-                                           ResumeCase{false, "before"}, ResumeCase{false, "after"}),
-                         [](const ::testing::TestParamInfo<ResumeCase>& info) {
-                             return std::string(info.param.shell_job ? "ShellJob" : "CannotStop") +
-                                    (std::string(info.param.when) == "after" ? "After" : "Before");
-                         });
-
-// The same where the terminal is given back: at a stop, and in the teardown after the farewell.
-// The signal comes just before or just after the call that sets the found modes.
-struct GiveBackCase {
-    const char* name;
-    const char* when;
-    bool at_a_stop;  // else at the end, after Q
+// The first key mode is the start's; the second, the resume's.
+const ModeChangeCase MODE_CHANGE_CASES[] = {
+    {"ResumeShellJobBefore", "tcsetattr@key:SIGTERM:2:before", true,
+     ModeChangeCase::STOP_AND_CONTINUE},
+    {"ResumeShellJobAfter", "tcsetattr@key:SIGTERM:2:after", true,
+     ModeChangeCase::STOP_AND_CONTINUE},
+    {"ResumeCannotStopBefore", "tcsetattr@key:SIGTERM:2:before", false,
+     ModeChangeCase::STOP_AND_CONTINUE},
+    {"ResumeCannotStopAfter", "tcsetattr@key:SIGTERM:2:after", false,
+     ModeChangeCase::STOP_AND_CONTINUE},
+    {"GiveBackAtAStopBefore", "tcsetattr@line:SIGTERM:1:before", true, ModeChangeCase::STOP},
+    {"GiveBackAtAStopAfter", "tcsetattr@line:SIGTERM:1:after", true, ModeChangeCase::STOP},
+    {"GiveBackAtTheEndBefore", "tcsetattr@line:SIGTERM:1:before", true, ModeChangeCase::QUIT},
+    {"GiveBackAtTheEndAfter", "tcsetattr@line:SIGTERM:1:after", true, ModeChangeCase::QUIT},
 };
 
-class EndingSignalAtAGiveBack : public ::testing::TestWithParam<GiveBackCase> {};
-
-TEST_P(EndingSignalAtAGiveBack, LeavesTheModesAsTheyWereAtStart) {
-    const GiveBackCase& c = GetParam();
-    if (!FailingCalls::reachable()) {
-        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
-    }
-    const FailingCalls failing(std::string("tcsetattr@line:SIGTERM:1:") + c.when);
-    auto session = start_at_menu(shell_job());
-    if (c.at_a_stop) {
-        session->signal(SIGTSTP);
-    } else {
-        session->send("q");
-    }
-    EXPECT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
-    EXPECT_TRUE(failing.first_applied()) << "the modes were not given back";
-    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
-}
-
-INSTANTIATE_TEST_SUITE_P(GiveBacks, EndingSignalAtAGiveBack,
-                         ::testing::Values(GiveBackCase{"StopBefore", "before", true},
-                                           GiveBackCase{"StopAfter", "after", true},
-                                           GiveBackCase{"EndBefore", "before", false},
-                                           GiveBackCase{"EndAfter", "after", false}),
-                         [](const ::testing::TestParamInfo<GiveBackCase>& info) {
+INSTANTIATE_TEST_SUITE_P(ModeChanges, EndingSignalAtAModeChange,
+                         ::testing::ValuesIn(MODE_CHANGE_CASES),
+                         [](const ::testing::TestParamInfo<ModeChangeCase>& info) {
                              return std::string(info.param.name);
                          });
 
