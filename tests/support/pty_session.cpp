@@ -27,6 +27,19 @@ using std::chrono::milliseconds;
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+// A new pipe, closed on exec: the program gets only the ends dup2 gives it.
+void open_pipe(int (&ends)[2]) {
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        fail("pipe");
+    }
+}
+
+// The file made non-blocking, for a side the test reads while it waits for something else.
+int set_nonblocking(int file) {
+    fcntl(file, F_SETFL, fcntl(file, F_GETFL) | O_NONBLOCK);
+    return file;
+}
+
 void reset_signals() {
     sigset_t none;
     sigemptyset(&none);
@@ -247,36 +260,26 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         modes_at_start_.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
         tcsetattr(slave_, TCSANOW, &modes_at_start_);
     }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    set_nonblocking(master_);
 
     int input[2] = {-1, -1};
     if (options.input_from_pipe) {
-        if (pipe2(input, O_CLOEXEC) != 0) {
-            fail("pipe");
-        }
+        open_pipe(input);
         input_pipe_ = input[1];
     }
     int output[2] = {-1, -1};
     if (options.output_to_pipe) {
-        if (pipe2(output, O_CLOEXEC) != 0) {
-            fail("pipe");
-        }
-        output_pipe_ = output[0];
-        fcntl(output_pipe_, F_SETFL, fcntl(output_pipe_, F_GETFL) | O_NONBLOCK);
+        open_pipe(output);
+        output_pipe_ = set_nonblocking(output[0]);
     }
     int errors[2] = {-1, -1};
     if (options.errors_to_pipe) {
-        if (pipe2(errors, O_CLOEXEC) != 0) {
-            fail("pipe");
-        }
-        error_pipe_ = errors[0];
-        fcntl(error_pipe_, F_SETFL, fcntl(error_pipe_, F_GETFL) | O_NONBLOCK);
+        open_pipe(errors);
+        error_pipe_ = set_nonblocking(errors[0]);
     }
     // The holder's or the job's number comes back through a pipe: neither is our child.
     int holder_pipe[2];
-    if (pipe2(holder_pipe, O_CLOEXEC) != 0) {
-        fail("pipe");
-    }
+    open_pipe(holder_pipe);
     pid_ = fork();
     if (pid_ < 0) {
         fail("fork");
@@ -331,7 +334,7 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
             fail("read job");
         }
         job_stops_ = holder_pipe[0];
-        fcntl(job_stops_, F_SETFL, fcntl(job_stops_, F_GETFL) | O_NONBLOCK);
+        set_nonblocking(job_stops_);
     } else {
         close(holder_pipe[0]);
     }
