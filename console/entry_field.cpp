@@ -23,22 +23,26 @@ void echo_text(const char* text) {
     echo(text, std::strlen(text));
 }
 
-// Takes the last character out of the field and off the screen; a full field hid the cursor,
-// which is back once there is room again.
+// After the last character that fits, the cursor would stand on the panel's border: it is hidden
+// while the field is full.
+bool full(std::size_t stored, std::size_t capacity) {
+    return capacity > 0 && stored == capacity;
+}
+
+void hide_cursor_if_full(std::size_t stored, std::size_t capacity) {
+    if (full(stored, capacity)) {
+        echo_text(SEQ_HIDE_CURSOR);
+    }
+}
+
+// Takes the last character out of the field and off the screen; once there is room again the
+// cursor is back.
 void rub_out(std::size_t& stored, std::size_t capacity) {
-    if (stored == capacity) {
+    if (full(stored, capacity)) {
         echo_text(SEQ_SHOW_CURSOR);
     }
     --stored;
     echo("\b \b", 3);
-}
-
-// After the last character that fits, the cursor would stand on the panel's border: it is hidden
-// while the field is full.
-void hide_cursor_if_full(std::size_t stored, std::size_t capacity) {
-    if (stored == capacity && capacity > 0) {
-        echo_text(SEQ_HIDE_CURSOR);
-    }
 }
 
 }  // namespace
@@ -82,7 +86,7 @@ void read_typed_line(std::span<char> field) {
         // Anything else, a carriage return from a pipe's CR LF included, is no part of a value.
     }
     field[stored] = '\0';
-    if (stored == capacity && capacity > 0) {
+    if (full(stored, capacity)) {
         echo_text(SEQ_SHOW_CURSOR);  // whatever comes next has the cursor as it was
     }
     // Through the terminal's output processing, as its own echo of Enter went: CR LF.

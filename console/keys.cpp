@@ -42,25 +42,25 @@ int input_byte(int milliseconds) {
         if (ready == WAIT_TIMED_OUT) {
             return NO_BYTE;
         }
-        bool signalled = ready == WAIT_WOKEN;
-        if (!signalled) {
+        if (ready == WAIT_READY) {
             unsigned char byte = 0;
             const ssize_t count = read(STDIN_FILENO, &byte, 1);
             if (count == 1) {
                 return byte;
             }
-            // A keyboard left non-blocking by another program is waited on again, not taken
-            // for the end of input. Anything else is the end: nothing more will come.
-            signalled = count < 0 && errno == EINTR;
-            if (count == 0 || (!signalled && errno != EAGAIN)) {
+            // The end of input, or a dead keyboard: nothing more will come.
+            if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
                 end_program();
             }
-        }
-        if (signalled) {
-            act_on_signals();
-            if (milliseconds == FOREVER) {
-                return INTERRUPTED;
+            // A keyboard left non-blocking by another program is waited on again.
+            if (errno == EAGAIN) {
+                continue;
             }
+        }
+        // Woken, or the read cut short: a signal asked for something.
+        act_on_signals();
+        if (milliseconds == FOREVER) {
+            return INTERRUPTED;
         }
     }
 }
