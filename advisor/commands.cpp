@@ -2,14 +2,15 @@
 
 #include "advisor/evaluation.h"
 #include "advisor/picture_names.h"
-#include "console/keys.h"
-#include "console/pause.h"
-#include "console/print_stream.h"
-#include "console/process_end.h"
-#include "console/size_notice.h"
+#include "console/keys/keys.h"
+#include "console/output/output.h"
+#include "console/output/process_end.h"
+#include "console/output/sequences.h"
 #include "screen/ansi_control.h"
 #include "screen/message_panel.h"
 #include "screen/picture.h"
+#include "screen/repaint.h"
+#include "screen/size_notice.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int FAREWELL_SECONDS = 3;
 // cursor at the top left, as clearing a terminal leaves it.
 [[noreturn]] void say_goodbye() {
     print_stream("\a\n");
-    ansi_control(CTL_SET_ATTRIBUTE, 0);
+    ansi_control(CTL_SET_ATTRIBUTE, SGR_PLAIN);
     ansi_control(CTL_CLEAR_SCREEN);
     ansi_control(CTL_MOVE_TO, 1, 1);
     end_program_on_cleared_screen();
@@ -36,6 +37,7 @@ void run_command(int key) {
         case 'Q':
         case KEY_CTRL_C:
             quit_program();
+            break;
         case 'E':
             evaluate_comfort();
             break;
@@ -67,9 +69,9 @@ void show_information(int key) {
 }
 
 void quit_program() {
-    // The user has asked to go: a screen made too small now ends the program as the farewell
-    // would, rather than holding the end at the size notice.
-    end_instead_of_notice(say_goodbye);
+    // The user has asked to go: a screen made too small now leaves the farewell out and ends
+    // the program as the farewell would, rather than holding the end at the size notice.
+    leave_out_pictures_that_do_not_fit();
     show_picture(FAREWELL_PICTURE);
     pause_seconds(FAREWELL_SECONDS);
     say_goodbye();

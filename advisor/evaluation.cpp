@@ -5,10 +5,10 @@
 
 #include "advisor/discomfort_table.h"
 #include "advisor/number_entry.h"
-#include "console/keys.h"
-#include "console/output.h"
+#include "console/output/output.h"
 #include "screen/cursor.h"
 #include "screen/message_panel.h"
+#include "screen/repaint.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 #include "advisor/commands.h"
 #include "advisor/picture_names.h"
-#include "console/keys.h"
-#include "console/pause.h"
-#include "console/start.h"
+#include "console/terminal/start.h"
 #include "screen/picture.h"
 #include "screen/repaint.h"
 
@@ -14,7 +12,7 @@ constexpr int TITLE_SECONDS = 2;
 
 // Arguments are ignored: the program takes no options.
 int main() {
-    start_console(repaint_screen);
+    start_console();
     show_picture(TITLE_PICTURE);
     pause_seconds(TITLE_SECONDS);
     show_menu();

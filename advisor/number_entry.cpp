@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "console/entry_field.h"
+#include "screen/repaint.h"
 
 namespace {
 

@@ -72,3 +72,14 @@ if(assumed_answers)
     message(STATUS "Signals' default actions assumed, not tried (a cross build without an "
         "emulator; COMFORT_ENDS_<signal> changes them): ${assumed_answers}")
 endif()
+
+# pipe2() opens the wake-up pipe non-blocking and closed on exec in one call; where it is
+# missing, pipe() and fcntl() do the same in several.
+set(CMAKE_REQUIRED_DEFINITIONS -D_GNU_SOURCE)
+check_symbol_exists(pipe2 "unistd.h;fcntl.h" COMFORT_HAVE_PIPE2)
+unset(CMAKE_REQUIRED_DEFINITIONS)
+if(COMFORT_HAVE_PIPE2)
+    list(APPEND COMFORT_CONSOLE_DEFINITIONS COMFORT_HAVE_PIPE2=1)
+else()
+    list(APPEND COMFORT_CONSOLE_DEFINITIONS COMFORT_HAVE_PIPE2=0)
+endif()

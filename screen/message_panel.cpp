@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <span>
 
-#include "console/output.h"
+#include "console/output/output.h"
+#include "console/output/sequences.h"
 #include "screen/ansi_control.h"
 #include "screen/shown.h"
 
@@ -105,9 +106,10 @@ std::span<const PlacedText> placed_texts(MessageCode code) {
 
 void write_message(MessageCode code, Bell bell) {
     if (code == MSG_PANEL_COLOURS) {
-        ansi_control(CTL_SET_ATTRIBUTE, 33);
-        ansi_control(CTL_SET_ATTRIBUTE, 1);
-        ansi_control(CTL_SET_ATTRIBUTE, 41);
+        // Bold yellow on red, three sequences in that order.
+        ansi_control(CTL_SET_ATTRIBUTE, SGR_YELLOW);
+        ansi_control(CTL_SET_ATTRIBUTE, SGR_BOLD);
+        ansi_control(CTL_SET_ATTRIBUTE, SGR_RED_BACKGROUND);
         return;
     }
     write_placed(placed_texts(code), bell);

@@ -5,13 +5,15 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "console/output.h"
-#include "console/process_end.h"
-#include "console/retry.h"
-#include "console/size_notice.h"
-#include "console/terminal.h"
+#include "console/output/output.h"
+#include "console/output/process_end.h"
+#include "console/output/sequences.h"
+#include "console/signals/events.h"
+#include "console/signals/wait.h"
+#include "console/terminal/terminal.h"
 #include "screen/ansi_control.h"
 #include "screen/shown.h"
+#include "screen/size_notice.h"
 
 namespace {
 
@@ -44,13 +46,15 @@ int open_picture(const char* name) {
 
 void show_picture(const char* name) {
     note_picture(name);
-    paint_picture(name);
+    (void)paint_picture(name);
 }
 
-void paint_picture(const char* name) {
-    wait_until_screen_fits();
+bool paint_picture(const char* name) {
+    if (!wait_until_screen_fits()) {
+        return false;
+    }
     const int file = open_picture(name);
-    ansi_control(CTL_SET_ATTRIBUTE, 0);
+    ansi_control(CTL_SET_ATTRIBUTE, SGR_PLAIN);
     if (file == A_FOLDER) {
         give_up("Read Error");
     }
@@ -58,8 +62,9 @@ void paint_picture(const char* name) {
         give_up("Could not open file");
     }
     note_screen_painted();
-    // One read per byte, each byte written before the next is read: no buffer is held.
-    for (;;) {
+    // One read per byte, each byte written before the next is read: no buffer is held. A paint
+    // cut short by a lost screen is given up: the screen is painted anew instead.
+    while (!screen_lost()) {
         unsigned char byte = 0;
         const ssize_t count = read(file, &byte, 1);
         if (count == 0) {
@@ -76,4 +81,5 @@ void paint_picture(const char* name) {
         }
     }
     close(file);
+    return true;
 }

@@ -6,5 +6,6 @@
 // "Could not open file" or "Read Error".
 void show_picture(const char* name);
 
-// The same without noting it as the picture shown, for painting the screen again.
-void paint_picture(const char* name);
+// The same without noting it as the picture shown, for painting the screen again. False when
+// the picture was left out (size_notice.h).
+bool paint_picture(const char* name);

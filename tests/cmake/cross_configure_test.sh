@@ -43,9 +43,9 @@ for entry in "${cases[@]}"; do
     elif ! grep -qF -- "$expected" <<<"$log"; then
         problem="it did not say: $expected"
     elif [ -n "$definition" ] &&
-        ! grep -F -- "console/signals.cpp" "$build/compile_commands.json" |
+        ! grep -F -- "console/signals/signals.cpp" "$build/compile_commands.json" |
             grep -qF -- "$definition "; then
-        problem="console/signals.cpp is not compiled with $definition"
+        problem="console/signals/signals.cpp is not compiled with $definition"
     fi
     if [ -n "$problem" ]; then
         echo "FAIL: cross build for $system without an emulator, $name: $problem"

@@ -62,8 +62,8 @@ inline const std::string PLAIN_AGAIN = "\x1b[0m\x1b[?25h";
 // The farewell's end on the terminal: the beep's line, plain attributes, the screen cleared and
 // the cursor at its top left, and the terminal given back.
 inline const std::string FAREWELL_END = "\a\r\n\x1b[0m\x1b[2J\x1b[1;1f" + PLAIN_AGAIN;
-// The same through a pipe, where the beep's line is held to the end.
-inline const std::string FAREWELL_END_PIPED = "\x1b[0m\x1b[2J\x1b[1;1f\a\n" + PLAIN_AGAIN;
+// The same through a pipe, with no terminal to turn the line end into CR LF.
+inline const std::string FAREWELL_END_PIPED = "\a\n\x1b[0m\x1b[2J\x1b[1;1f" + PLAIN_AGAIN;
 // A failure message, on a line of its own and in sight: below the picture when one is on the
 // screen, where the cursor was when none is; the shell's prompt comes on the next line.
 inline const std::string BELOW_PICTURE = "\x1b[24;1f\r\n";

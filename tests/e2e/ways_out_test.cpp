@@ -143,8 +143,9 @@ TEST(WaysOut, HangupIgnoredByWhoeverStartedItStaysIgnored) {
 }
 
 TEST(WaysOut, OutputThroughAPipeFromTheKeyboardsTerminal) {
-    // As in `comfort-advisor | tee log`: the screen goes down the pipe, the echo of what is
-    // typed to the terminal the keys come from, and plain attributes end the pipe's bytes.
+    // As in `comfort-advisor | tee log`: the screen goes down the pipe and the echo of what is
+    // typed with it, in its order; the words of the end go to the terminal the keys come from,
+    // where the pipe is taken to lead.
     PtySession::Options options;
     options.output_to_pipe = true;
     PtySession session(PROGRAM, PICTURES, options);
@@ -158,13 +159,14 @@ TEST(WaysOut, OutputThroughAPipeFromTheKeyboardsTerminal) {
     session.send("72\r");
     ASSERT_TRUE(session.wait_until([&] { return session.piped().ends_with("Humidity:  "); }));
     ASSERT_TRUE(session.wait_until_waiting_for_input());
-    EXPECT_EQ(session.raw(), "72\r\n");
-    EXPECT_EQ(session.piped().find("72"), std::string::npos);
+    EXPECT_EQ(session.raw(), "");
+    EXPECT_NE(session.piped().find("Temperature:  72\n"), std::string::npos);
 
     const std::string before = session.piped();
     session.signal(SIGTERM);
     EXPECT_TRUE(killed_by(session.wait_for_exit(), SIGTERM));
-    EXPECT_EQ(session.piped(), before + PLAIN_AGAIN);
+    EXPECT_EQ(session.piped(), before);
+    EXPECT_EQ(session.raw(), GIVEN_BACK);
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
 }
 
@@ -190,8 +192,8 @@ TEST(WaysOut, KeyboardLeftNonBlockingIsWaitedOnAndLeftAsFound) {
 }
 
 TEST(WaysOut, ScriptDrivenThroughPipes) {
-    // B, a key to close it, then Q: no terminal, so no mode changes, the farewell line held
-    // back until the end, and plain attributes last.
+    // B, a key to close it, then Q: no terminal, so no mode changes, the farewell line in its
+    // place before the clear, and plain attributes last.
     const PipeRun run = run_with_pipes(PROGRAM, PICTURES, "bxq", std::chrono::seconds(20));
     ASSERT_TRUE(run.ended_in_time);
     EXPECT_TRUE(ended_normally(run.status));
@@ -328,9 +330,9 @@ TEST(WaysOut, ASignalThatInterruptsAWriteToABusyScreenLetsTheWriteGoOn) {
     }
 }
 
-TEST(WaysOut, ThroughTeeTheFarewellLineWaitsForTheEnd) {
-    // Standard output a pipe: the print stream holds its beep and line end until the end,
-    // after the clear, even though the keyboard is a terminal.
+TEST(WaysOut, ThroughTeeTheFarewellLeavesTheCursorAtTheTopLeft) {
+    // Standard output a pipe: the print stream's beep and line end go out before the clear that
+    // follows them, so the cursor ends at the top left; the last words go to the terminal.
     PtySession::Options options;
     options.output_to_pipe = true;
     PtySession session(PROGRAM, PICTURES, options);
@@ -338,7 +340,8 @@ TEST(WaysOut, ThroughTeeTheFarewellLineWaitsForTheEnd) {
     ASSERT_TRUE(session.wait_until_waiting_for_input());
     session.send("q");
     EXPECT_TRUE(ended_normally(session.wait_for_exit()));
-    EXPECT_TRUE(session.piped().ends_with(picture_file(FAREWELL) + FAREWELL_END_PIPED));
+    EXPECT_TRUE(session.piped().ends_with(picture_file(FAREWELL) + "\a\n\x1b[0m\x1b[2J\x1b[1;1f"));
+    EXPECT_EQ(session.raw(), PLAIN_AGAIN);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "advisor/number_entry.h"
-#include "console/keys.h"
+#include "screen/repaint.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The key reader: where one key ends and the next begins, for keys and terminal replies that
 // arrive whole; and its answer to a signal: the wait for a key's first byte hands it back, the
 // wait for a sequence's rest goes on.
-#include "console/keys.h"
+#include "console/keys/keys.h"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -82,17 +82,10 @@ class WaitingKeyboard : public ::testing::Test {
     struct sigaction saved_action_ {};
 };
 
-TEST_F(WaitingKeyboard, SignalBeforeTheFirstByteIsHandedBack) {
-    alarm_in(std::chrono::milliseconds(50));
-    EXPECT_EQ(key_or_interruption(), KEY_INTERRUPTED);
-    type("b");
-    EXPECT_EQ(key_or_interruption(), 'b');
-}
-
-TEST_F(WaitingKeyboard, NextKeyWaitsOnThroughASignal) {
+TEST_F(WaitingKeyboard, WaitForAKeyGoesOnThroughASignalThatLosesNothing) {
     alarm_in(std::chrono::milliseconds(50));
     std::thread typist = type_later("q", std::chrono::milliseconds(200));
-    EXPECT_EQ(next_key(), 'q');
+    EXPECT_EQ(wait_for_key(), 'q');
     typist.join();
 }
 
@@ -100,7 +93,7 @@ TEST_F(WaitingKeyboard, SignalWhileASequenceIsCompletedLeavesItOneKey) {
     type("\x1b[");
     std::thread typist = type_later("1;5B", std::chrono::milliseconds(200));
     alarm_in(std::chrono::milliseconds(50));
-    EXPECT_EQ(key_or_interruption(), KEY_ESCAPE);
+    EXPECT_EQ(wait_for_key(), KEY_ESCAPE);
     typist.join();
     EXPECT_EQ(queued(), 0);
 }
@@ -168,15 +161,13 @@ class KeysFromBytes : public WaitingKeyboard, public ::testing::WithParamInterfa
 
 TEST_P(KeysFromBytes, EndWhereTheKeyEnds) {
     const KeysOfBytes& expected = GetParam();
-    // A key typed after them, which must come back as itself; and signals that end each wait
-    // for a key that never comes, should a reader take too much.
+    // A key typed after them, which must come back as itself; a reader that takes too much
+    // waits for a key that never comes, and the test's time runs out.
     type(expected.bytes + "z");
-    alarm_in(std::chrono::milliseconds(1000), std::chrono::milliseconds(1000));
     std::vector<int> keys;
     for (std::size_t i = 0; i <= expected.keys.size(); ++i) {
-        keys.push_back(key_or_interruption());
+        keys.push_back(wait_for_key());
     }
-    alarm_in(std::chrono::milliseconds(0));
     std::vector<int> wanted = expected.keys;
     wanted.push_back('z');
     EXPECT_EQ(keys, wanted);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/output/sequences.h"
+
 // The terminal's life, in one place. The keyboard stays in key mode for the whole run: one key
 // at a time, no echo, and Ctrl-C, Ctrl-Z and Ctrl-S/Ctrl-Q arrive as ordinary keys; the entry
 // field echoes and edits on top of it. When standard input is not a terminal no mode is ever
@@ -9,13 +11,20 @@
 //       |                          |    ^                               |
 //       |                          |    +--enter_key_mode (continued)---+
 //       +-------------+------------+------------------------------------+
-//                     | tear_down, or an ending signal's tear_down_in_handler
+//                     | tear_down, or an ending signal's handler
 //                     v
 //                  ending (for good)
 //
 // The state says "key mode" from just before key mode is set until just after the modes the
 // program found are back, so an ending signal that lands at any moment of a change gives them
-// back.
+// back. While another process group has the foreground, the terminal's modes and screen are
+// that group's: nothing is set or written then.
+//
+// The screen is standard output. Where that is a pipe and the keyboard a terminal (`| cat`,
+// `| tee log`), the pipe is taken to end on the keyboard's terminal: the echo goes into the pipe
+// behind the screen it belongs to, and the words of a stop or an end go to that terminal once
+// the pipe has been read, since whatever reads the pipe is stopped or gone by the time they
+// would come out of it.
 
 // Notes the modes the program found and what the keyboard and the screen are. False, with
 // errno, when the keyboard is a terminal whose modes cannot be read.
@@ -25,7 +34,7 @@ bool start_terminal();
 bool enter_key_mode();
 
 // Before a stop: the modes the program found, and on the screen plain attributes, a visible
-// cursor and the cursor below the picture, unless the screen is someone else's by now.
+// cursor and the cursor below the picture, unless the terminal is someone else's by now.
 void give_back_for_stop();
 
 // True while another process group has the foreground of the keyboard's terminal or of the
@@ -41,29 +50,29 @@ bool screen_painted();
 // Whether standard output was a terminal at start.
 bool screen_is_terminal();
 
-// Where the one teardown leaves the cursor: on a fresh line below the picture (after a stop,
-// a signal or the end of input), on the next line (after a message that stands on a line of
-// its own), or where it is (on a screen the program has just cleared). Before anything is
-// written at all, nothing is written at the end either.
-enum CursorAtEnd { CURSOR_BELOW_PICTURE, CURSOR_ON_NEXT_LINE, CURSOR_WHERE_IT_IS, NOTHING_WRITTEN };
+// Where the teardown leaves the cursor: on a fresh line below the picture (after a stop, a
+// signal or the end of input), on the next line (after a message that stands on a line of its
+// own), or where it is (on a screen the program has just cleared).
+enum CursorAtEnd { CURSOR_BELOW_PICTURE, CURSOR_ON_NEXT_LINE, CURSOR_WHERE_IT_IS };
 
-// The one teardown, for good: the modes the program found first (that needs no output to get
+// The teardown, for good: the modes the program found first (that needs no output to get
 // through), then plain attributes and a visible cursor, and the cursor as asked. The words are
 // written only if the screen takes them within a moment: a screen that has stopped reading
 // cannot keep the program from ending. False, with errno, when the terminal refused its modes.
 bool tear_down(CursorAtEnd where);
 
-// The same from an ending signal's handler: the cursor below the picture, by the last size the
-// main flow read. Calls tcsetattr, tcgetpgrp, getpgrp, sigprocmask, poll, select and write only.
-void tear_down_in_handler();
+// The same for an end before anything was written: the modes alone.
+bool give_modes_back();
 
-// The bytes that put the cursor on a fresh line below the picture: ESC [rows;1f and a line end,
-// the bottom row, scrolled up so it is empty.
-struct BelowPicture {
-    char bytes[16];
-    unsigned length;
-};
-BelowPicture below_the_picture(int rows);
+// The teardown's two halves for an ending signal's handler, with the cursor below the picture
+// by the last size the main flow read. Call tcsetattr, tcgetpgrp, getpgrp, ioctl, sigprocmask,
+// poll, select and write only.
+void give_modes_back_in_handler();
+void write_last_words_in_handler();
+
+// Adds the bytes that put the cursor on a fresh line below the picture: ESC [rows;1f and a line
+// end, the bottom row, scrolled up so it is empty.
+void append_below_the_picture(Composed& composed, int rows);
 
 // The terminal's own editing characters, for the entry field; NO_EDITING_KEY where the
 // terminal has none. Without a terminal: DEL, Ctrl-U and Ctrl-W.
@@ -75,5 +84,6 @@ struct EditingKeys {
 };
 EditingKeys editing_keys();
 
-// Where the entry field's echo goes: the terminal the keys come from, or -1 with no terminal.
+// Where the entry field's echo goes: the screen, or the keyboard's terminal where the screen is
+// a file; -1 with no terminal.
 int echo_file();

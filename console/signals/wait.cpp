@@ -1,12 +1,11 @@
-#include "console/wait.h"
+#include "console/signals/wait.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/select.h>
 #include <unistd.h>
 #include <cerrno>
-
-#include "console/retry.h"
+#include <ctime>
 
 namespace {
 
@@ -91,27 +90,41 @@ WaitResult wait_for(int file, Direction direction, int waker, int milliseconds) 
     return from_count(ready);
 }
 
+#if !COMFORT_HAVE_PIPE2
 bool set_flag(int file, int get, int set, int flag) {
     const int flags = retried([&] { return fcntl(file, get); });
     return flags >= 0 && retried([&] { return fcntl(file, set, flags | flag); }) == 0;
 }
 
+// Where there is no pipe2(): the same flags, one end and one call at a time.
+int open_pipe(int ends[2]) {
+    if (pipe(ends) != 0) {
+        return -1;
+    }
+    for (int end = 0; end < 2; ++end) {
+        if (!set_flag(ends[end], F_GETFL, F_SETFL, O_NONBLOCK) ||
+            !set_flag(ends[end], F_GETFD, F_SETFD, FD_CLOEXEC)) {
+            close(ends[0]);
+            close(ends[1]);
+            return -1;
+        }
+    }
+    return 0;
+}
+#else
+int open_pipe(int ends[2]) {
+    return pipe2(ends, O_NONBLOCK | O_CLOEXEC);
+}
+#endif
+
 }  // namespace
 
 bool open_wake_pipe() {
+    // Non-blocking both ways: a handler never waits on a full pipe, and a drain stops when it
+    // is empty. Kept from the programs a picture could name, had it any.
     int ends[2];
-    if (pipe(ends) != 0) {
+    if (open_pipe(ends) != 0) {
         return false;
-    }
-    // Non-blocking both ways: a handler never waits on a full pipe, and a drain stops when
-    // it is empty. Kept from the programs a picture could name, had it any.
-    for (const int end : ends) {
-        if (!set_flag(end, F_GETFL, F_SETFL, O_NONBLOCK) ||
-            !set_flag(end, F_GETFD, F_SETFD, FD_CLOEXEC)) {
-            close(ends[0]);
-            close(ends[1]);
-            return false;
-        }
     }
     wake_reader = ends[0];
     wake_writer = ends[1];
@@ -150,4 +163,10 @@ WaitResult wait_for_wake(int milliseconds) {
 
 WaitResult wait_writable_alone(int file, int milliseconds) {
     return wait_for(file, FOR_WRITING, -1, milliseconds);
+}
+
+long long monotonic_now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * NANOSECONDS_PER_SECOND + now.tv_nsec;
 }

@@ -9,6 +9,10 @@ struct ScreenSize {
 };
 ScreenSize screen_size();
 
+// The rows of the keyboard's terminal, 0 where it tells none: where a pipe between them hides the
+// screen's own size.
+int keyboard_rows();
+
 // The rows of the size the main flow read last, 0 before it read any. Safe in a signal handler.
 int last_known_rows();
 

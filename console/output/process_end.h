@@ -2,13 +2,15 @@
 
 #include <cstdlib>
 
-// The ordinary end: writes out the standard output stream, gives the terminal back as it was
-// found, and ends the process. A terminal that refuses its modes back is said so on standard
-// error and ends the process with EXIT_FAILURE, whatever the status asked for.
+// The ordinary ends: each writes out the standard output stream, gives the terminal back as it
+// was found (see end_process), and ends the process.
+
+// The end of input, or any end that leaves the picture on the screen: the cursor on a line of
+// its own below it.
 [[noreturn]] void end_program(int status = EXIT_SUCCESS);
 
-// The same after the farewell or a quit at the size notice, which leave the screen cleared: the
-// cursor stays where it is.
+// After the farewell or a quit at the size notice, which leave the screen cleared: the cursor
+// stays where it is.
 [[noreturn]] void end_program_on_cleared_screen();
 
 // A failure that cannot be carried on from (a picture that cannot be shown): the message through

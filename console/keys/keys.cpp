@@ -1,16 +1,16 @@
-#include "console/keys.h"
+#include "console/keys/keys.h"
 
 #include <unistd.h>
 #include <cerrno>
 
-#include "console/events.h"
-#include "console/process_end.h"
-#include "console/wait.h"
+#include "console/output/process_end.h"
+#include "console/signals/events.h"
+#include "console/signals/wait.h"
 
 namespace {
 
 constexpr int NO_BYTE = -1;
-constexpr int INTERRUPTED = -2;
+constexpr int SCREEN_LOST = -2;
 constexpr int FOREVER = WAIT_FOREVER;
 
 // How long after an ESC its next byte may come and still be part of the same key. A terminal
@@ -34,8 +34,8 @@ constexpr int REST_MILLISECONDS = 500;
 int held_byte = NO_BYTE;
 
 // One byte per read, so whatever follows stays queued for the next key or line. Waits up to
-// `milliseconds` (or for ever) for it. What a signal asks for is seen to at once; that cuts
-// only the endless wait short, and a timed wait begins again after it.
+// `milliseconds` (or for ever) for it. What a signal asks for is seen to at once; a lost screen
+// cuts only the endless wait short, and a timed wait begins again after it.
 int input_byte(int milliseconds) {
     for (;;) {
         const WaitResult ready = wait_readable(STDIN_FILENO, milliseconds);
@@ -58,9 +58,8 @@ int input_byte(int milliseconds) {
             }
         }
         // Woken, or the read cut short: a signal asked for something.
-        act_on_signals();
-        if (milliseconds == FOREVER) {
-            return INTERRUPTED;
+        if (see_to_signals() && milliseconds == FOREVER) {
+            return SCREEN_LOST;
         }
     }
 }
@@ -208,41 +207,20 @@ void skip_sequence() {
 
 }  // namespace
 
-int key_or_interruption() {
+int wait_for_key() {
     int byte = held_byte;
     held_byte = NO_BYTE;
     if (byte == NO_BYTE) {
+        if (screen_lost()) {
+            return KEY_SCREEN_LOST;
+        }
         byte = input_byte(FOREVER);
-        if (byte == INTERRUPTED) {
-            return KEY_INTERRUPTED;
+        if (byte == SCREEN_LOST) {
+            return KEY_SCREEN_LOST;
         }
     }
     if (byte == KEY_ESCAPE) {
         skip_sequence();
     }
     return byte;
-}
-
-int next_key() {
-    if (held_byte != NO_BYTE) {
-        return key_or_interruption();  // the next key is already in: no repaint comes first
-    }
-    for (;;) {
-        if (repaint_if_due()) {
-            return KEY_SCREEN_REPAINTED;
-        }
-        const int key = key_or_interruption();
-        if (key != KEY_INTERRUPTED) {
-            return key;
-        }
-    }
-}
-
-int read_key() {
-    for (;;) {
-        const int key = next_key();
-        if (key != KEY_SCREEN_REPAINTED) {
-            return key;
-        }
-    }
 }

@@ -1,17 +1,18 @@
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 
-#include "console/retry.h"
-#include "console/screen_size.h"
-#include "console/sequences.h"
-#include "console/wait.h"
+#include "console/output/sequences.h"
+#include "console/signals/wait.h"
+#include "console/terminal/screen_size.h"
 
 namespace {
 
@@ -22,14 +23,22 @@ enum TerminalState { UNTOUCHED, KEY_MODE, GIVEN_BACK, ENDING };
 volatile sig_atomic_t state = UNTOUCHED;
 volatile sig_atomic_t painted = 0;
 
+// What the screen is, as far as the last words go.
+enum ScreenKind {
+    SCREEN_TERMINAL,          // standard output is a terminal
+    SCREEN_PIPE_TO_KEYBOARD,  // a pipe, taken to end on the keyboard's terminal
+    SCREEN_ELSEWHERE,         // a file, or a pipe with no terminal in sight
+};
+
 // Noted once at start, before any handler can need them, and never changed after.
 termios found_modes{};
+termios key_modes{};  // as the program set them
 bool keyboard_is_terminal = false;
-bool screen_terminal = false;
+ScreenKind screen_kind = SCREEN_ELSEWHERE;
 int echo_to = -1;
-// The screen opened a second time, non-blocking, for the teardown's words; -1 where standard
-// output is no terminal, which is then waited on for a moment before each write instead.
-int teardown_to = -1;
+// The terminal the last words go to, opened a second time, non-blocking; -1 where there is
+// none, and standard output is then waited on for a moment before each write instead.
+int words_to = -1;
 
 // How long the teardown waits for a screen to take its words before it goes without them.
 constexpr int TEARDOWN_MILLISECONDS = 100;
@@ -59,11 +68,20 @@ int open_by_name(int file, int flags) {
     return retried([&] { return open(name, flags | O_NOCTTY | O_CLOEXEC); });
 }
 
-// The echo goes to the keyboard's own terminal even when standard output is a pipe or a
-// file. A keyboard opened for reading only is opened again by its name for the echo.
+bool is_pipe(int file) {
+    struct stat status {};
+    return fstat(file, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// The echo goes where the screen is seen: into the screen's pipe, behind what was painted, or
+// to the keyboard's own terminal when standard output is a terminal or a file. A keyboard
+// opened for reading only is opened again by its name for the echo.
 int open_echo_file() {
     if (!keyboard_is_terminal) {
         return -1;
+    }
+    if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
+        return STDOUT_FILENO;
     }
     const int flags = retried([] { return fcntl(STDIN_FILENO, F_GETFL); });
     if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
@@ -81,8 +99,8 @@ int editing_key(cc_t key) {
     return key == _POSIX_VDISABLE ? NO_EDITING_KEY : key;
 }
 
-void write_if_taken(const char* bytes, std::size_t count) {
-    const int file = teardown_to >= 0 ? teardown_to : STDOUT_FILENO;
+// Writes what the file takes within a moment, and gives up on the rest.
+void write_unless_stalled(int file, const char* bytes, std::size_t count) {
     for (int attempt = 0; attempt < TEARDOWN_ATTEMPTS && count > 0; ++attempt) {
         if (wait_writable_alone(file, TEARDOWN_MILLISECONDS) == WAIT_TIMED_OUT) {
             return;
@@ -97,17 +115,46 @@ void write_if_taken(const char* bytes, std::size_t count) {
     }
 }
 
+// Before words that bypass the screen's pipe: what was painted into it comes out first, for a
+// moment at most. Where the system cannot tell what a pipe holds, the words go at once.
+void wait_until_pipe_read() {
+    for (int attempt = 0; attempt < TEARDOWN_ATTEMPTS; ++attempt) {
+        int queued = 0;
+        if (ioctl(STDOUT_FILENO, FIONREAD, &queued) != 0 || queued == 0) {
+            return;
+        }
+        (void)poll(nullptr, 0, TEARDOWN_MILLISECONDS / TEARDOWN_ATTEMPTS);
+    }
+}
+
+// The terminal still in the modes the program set: nobody who took it over since set modes of
+// their own, which are theirs to keep. Calls tcgetattr only.
+bool still_in_key_mode() {
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) != 0) {
+        return false;
+    }
+    for (std::size_t index = 0; index < NCCS; ++index) {
+        if (now.c_cc[index] != key_modes.c_cc[index]) {
+            return false;
+        }
+    }
+    return now.c_iflag == key_modes.c_iflag && now.c_oflag == key_modes.c_oflag &&
+           now.c_cflag == key_modes.c_cflag && now.c_lflag == key_modes.c_lflag;
+}
+
 // A terminal whose other side has gone (a closed window) has no modes left to give back.
 bool hung_up(int file) {
     pollfd watched{file, POLLIN, 0};
     return poll(&watched, 1, 0) > 0 && (watched.revents & POLLHUP) != 0;
 }
 
-// The modes the program found, if it may have changed them; the state says ending from then on.
-// False, with errno, when the terminal refused them.
+// The modes the program found, if it may have changed them and they are still its own: in the
+// foreground, or in the background while whoever has the terminal left its modes as they were;
+// the state says ending from then on. False, with errno, when the terminal refused them.
 bool give_modes_back_for_good() {
     bool restored = true;
-    if (state == KEY_MODE) {
+    if (state == KEY_MODE && (!in_background() || still_in_key_mode())) {
         restored = set_modes(found_modes) || hung_up(STDIN_FILENO);
     }
     const int saved_errno = errno;
@@ -118,21 +165,28 @@ bool give_modes_back_for_good() {
 
 void write_words(CursorAtEnd where, int rows) {
     // From the background the screen is someone else's: nothing is written over it.
-    if (where == NOTHING_WRITTEN || in_background()) {
+    if (in_background()) {
         return;
     }
+    const int file = words_to >= 0 ? words_to : STDOUT_FILENO;
+    Composed words = compose(WITH_ESC, SEQ_SET_ATTRIBUTE, &SGR_PLAIN, 1);
+    append(words, WITH_ESC, SEQ_SHOW_CURSOR);
     // Plain attributes whatever standard output is: a pipe may well end on a terminal (tee).
-    write_if_taken(SEQ_PLAIN, sizeof SEQ_PLAIN - 1);
-    write_if_taken(SEQ_SHOW_CURSOR, sizeof SEQ_SHOW_CURSOR - 1);
-    if (!screen_terminal) {
+    if (screen_kind == SCREEN_ELSEWHERE) {
+        write_unless_stalled(file, words.bytes, words.length);
         return;
     }
     if (where == CURSOR_BELOW_PICTURE && painted != 0) {
-        const BelowPicture below = below_the_picture(rows);
-        write_if_taken(below.bytes, below.length);
+        append_below_the_picture(words, rows);
     } else if (where == CURSOR_ON_NEXT_LINE) {
-        write_if_taken("\n", 1);
+        append(words, WITHOUT_ESC, "\n");
     }
+    write_unless_stalled(file, words.bytes, words.length);
+}
+
+// The rows of the terminal the words go to.
+int words_rows() {
+    return screen_kind == SCREEN_PIPE_TO_KEYBOARD ? keyboard_rows() : screen_size().rows;
 }
 
 }  // namespace
@@ -143,17 +197,24 @@ bool start_terminal() {
     } else if (errno != ENOTTY && errno != EBADF && errno != EINVAL) {
         return false;  // a terminal, but one whose modes cannot be had
     }
-    screen_terminal = isatty(STDOUT_FILENO) == 1;
+    if (isatty(STDOUT_FILENO) == 1) {
+        screen_kind = SCREEN_TERMINAL;
+        words_to = open_by_name(STDOUT_FILENO, O_WRONLY | O_NONBLOCK);
+    } else if (keyboard_is_terminal && is_pipe(STDOUT_FILENO)) {
+        screen_kind = SCREEN_PIPE_TO_KEYBOARD;
+        words_to = open_by_name(STDIN_FILENO, O_WRONLY | O_NONBLOCK);
+        (void)keyboard_rows();  // for an ending signal's words
+    }
     echo_to = open_echo_file();
-    teardown_to = open_by_name(STDOUT_FILENO, O_WRONLY | O_NONBLOCK);
     return true;
 }
 
 bool enter_key_mode() {
-    if (!keyboard_is_terminal) {
+    if (!keyboard_is_terminal || state == ENDING) {
         return true;
     }
-    termios modes = found_modes;
+    termios& modes = key_modes;
+    modes = found_modes;
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     // Enter is a line end even where the user had CR left alone, and Ctrl-S is a key, not a
     // stop of the output.
@@ -161,25 +222,28 @@ bool enter_key_mode() {
     modes.c_iflag |= ICRNL;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    if (state == ENDING) {
-        return true;
-    }
     // Marked first: an ending signal from here on gives the found modes back.
     state = KEY_MODE;
     return set_modes(modes);
 }
 
 void give_back_for_stop() {
+    if (in_background()) {
+        return;  // the terminal is someone else's already, modes and screen alike
+    }
     if (state == KEY_MODE) {
         (void)set_modes(found_modes);  // a terminal that refuses them now may take them later
         state = GIVEN_BACK;            // marked only once they are back
     }
-    write_words(CURSOR_BELOW_PICTURE, screen_size().rows);
+    if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
+        wait_until_pipe_read();
+    }
+    write_words(CURSOR_BELOW_PICTURE, words_rows());
 }
 
 bool in_background() {
     return (keyboard_is_terminal && foreground_elsewhere(STDIN_FILENO)) ||
-           (screen_terminal && foreground_elsewhere(STDOUT_FILENO));
+           (screen_kind == SCREEN_TERMINAL && foreground_elsewhere(STDOUT_FILENO));
 }
 
 void note_screen_painted() {
@@ -191,51 +255,40 @@ bool screen_painted() {
 }
 
 bool screen_is_terminal() {
-    return screen_terminal;
+    return screen_kind == SCREEN_TERMINAL;
 }
 
 bool tear_down(CursorAtEnd where) {
-    const int rows = screen_terminal ? screen_size().rows : 0;
     if (state == ENDING) {
         return true;
     }
     const bool restored = give_modes_back_for_good();
     const int saved_errno = errno;
-    write_words(where, rows);
+    if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
+        wait_until_pipe_read();
+    }
+    write_words(where, words_rows());
     errno = saved_errno;
     return restored;
 }
 
-void tear_down_in_handler() {
-    if (state == ENDING) {
-        return;  // a teardown is under way, or done: the signal ends the program at once
-    }
-    // The modes first, and marked ending only once they are back: a second ending signal that
-    // lands before gives them back itself, and one after ends the program at once.
-    if (state == KEY_MODE) {
-        (void)set_modes(found_modes);
-    }
-    state = ENDING;
+bool give_modes_back() {
+    return give_modes_back_for_good();
+}
+
+void give_modes_back_in_handler() {
+    (void)give_modes_back_for_good();
+}
+
+void write_last_words_in_handler() {
     write_words(CURSOR_BELOW_PICTURE, last_known_rows());
 }
 
-// By hand: snprintf is not async-signal-safe. A terminal that does not say its height has the
-// pictures' own.
-BelowPicture below_the_picture(int rows) {
-    BelowPicture below{"\033[", 2};
-    rows = rows > 0 ? rows : PICTURE_ROWS;
-    char digits[8];
-    unsigned count = 0;
-    for (; rows > 0 && count < sizeof digits; rows /= 10) {
-        digits[count++] = static_cast<char>('0' + rows % 10);
-    }
-    while (count > 0) {
-        below.bytes[below.length++] = digits[--count];
-    }
-    for (const char* end = ";1f\n"; *end != '\0'; ++end) {
-        below.bytes[below.length++] = *end;
-    }
-    return below;
+// A terminal that does not say its height has the pictures' own.
+void append_below_the_picture(Composed& composed, int rows) {
+    const int place[] = {rows > 0 ? rows : PICTURE_ROWS, 1};
+    append(composed, WITH_ESC, SEQ_MOVE_TO, place, 2);
+    append(composed, WITHOUT_ESC, "\n");
 }
 
 EditingKeys editing_keys() {

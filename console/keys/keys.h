@@ -1,0 +1,22 @@
+#pragma once
+
+// One key: a byte as the keyboard sends it, or a key that sends a whole escape sequence
+// (a cursor or function key, with or without a modifier, Alt with a key, a mouse report), a
+// string the terminal sends by itself (a reply to a query, a report), or a lone Esc, which all
+// come back as ESC (27) with none of their bytes left over. Ctrl-C comes back as 3, Ctrl-Z as
+// 26. End of input ends the program.
+//
+// The wait for a key says what happened instead when the screen is lost (a resize, or a stop
+// and a continue): the caller paints it anew and waits again. A stop or a resize that comes
+// while a key's sequence is read is seen to, and the sequence read on to its end.
+
+inline constexpr int KEY_ESCAPE = 27;
+inline constexpr int KEY_CTRL_C = 3;
+
+// Returned instead of a key when the screen was lost before the key's first byte came, or had
+// been lost already. A key that is already in (the byte that ended the last one) comes first.
+inline constexpr int KEY_SCREEN_LOST = 256;
+
+// Waits for one key, without echo and without Enter, and returns its code (0 to 255), or
+// KEY_SCREEN_LOST.
+int wait_for_key();

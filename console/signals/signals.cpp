@@ -1,0 +1,256 @@
+#include "console/signals/signals.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include "console/signals/wait.h"
+#include "console/terminal/terminal.h"
+
+namespace {
+
+// Written by the handlers, which hold one another off (each one's mask has the others), so
+// that counting needs no more than a load and a store: the number of the last signal, and of
+// the last one of each kind. The main flow only reads them.
+volatile sig_atomic_t signal_count = 0;
+volatile sig_atomic_t stop_signal = 0;
+volatile sig_atomic_t stop_at = 0;
+volatile sig_atomic_t continue_at = 0;
+volatile sig_atomic_t resize_at = 0;
+
+// The main flow's own: the signals it has taken, up to this number.
+int taken_up_to = 0;
+
+// Set by the first ending signal's handler, which never returns.
+volatile sig_atomic_t ending_begun = 0;
+
+// Every signal whose default action ends the process, crashes included. SIGPIPE is not among
+// them: a closed pipe shows up as a failed write instead. The default actions of the signals
+// outside POSIX's own list differ between systems (SIGIO and SIGPWR end the process on some and
+// are discarded on others), so the build tries each and defines COMFORT_ENDS_<name> for those
+// whose default action ended a process. One listed whose default action does not end the process
+// would give the terminal back, and then leave the program running without it.
+constexpr int ENDING_SIGNALS[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#if COMFORT_ENDS_SIGPOLL
+    SIGPOLL,
+#endif
+#if COMFORT_ENDS_SIGIO
+    SIGIO,
+#endif
+#if COMFORT_ENDS_SIGPWR
+    SIGPWR,
+#endif
+#if COMFORT_ENDS_SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#if COMFORT_ENDS_SIGLOST
+    SIGLOST,
+#endif
+#if COMFORT_ENDS_SIGEMT
+    SIGEMT,
+#endif
+};
+
+// Ctrl-Z is an ordinary key, but a stop can still come from elsewhere, or from reading or
+// setting the terminal in the background.
+constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+sigset_t ending_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : ENDING_SIGNALS) {
+        sigaddset(&set, signal_number);
+    }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)  // the real-time signals, where there are any
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        sigaddset(&set, signal_number);
+    }
+#endif
+    return set;
+}
+
+sigset_t recorded_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : STOP_SIGNALS) {
+        sigaddset(&set, signal_number);
+    }
+    sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGWINCH);
+    return set;
+}
+
+// No SA_RESTART: a read or a write that a signal cuts short returns, and its loop sees to the
+// signal before it goes on.
+void install(int signal_number, void (*handler)(int), const sigset_t& held) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = held;
+    action.sa_flags = 0;
+    sigaction(signal_number, &action, nullptr);
+}
+
+// A signal ignored by whoever started the program (nohup) stays ignored.
+void install_unless_ignored(int signal_number, void (*handler)(int), const sigset_t& held) {
+    struct sigaction current {};
+    sigaction(signal_number, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) {
+        install(signal_number, handler, held);
+    }
+}
+
+void set_action(int signal_number, void (*action)(int)) {
+    struct sigaction plain {};
+    plain.sa_handler = action;
+    sigemptyset(&plain.sa_mask);
+    sigaction(signal_number, &plain, nullptr);
+}
+
+void let_through(int signal_number) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal_number);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+}
+
+// Runs with every ending signal held (its mask). Reaches tcsetattr, tcgetpgrp, getpgrp, ioctl,
+// poll, select and write (through the terminal's handler functions), then sigaction,
+// sigprocmask and raise: all async-signal-safe.
+void on_ending_signal(int signal_number) {
+    const int saved_errno = errno;
+    if (ending_begun == 0) {
+        ending_begun = 1;
+        give_modes_back_in_handler();
+        // The modes are back: from here a second ending signal ends the program at once.
+        const sigset_t ending = ending_set();
+        sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+        write_last_words_in_handler();
+    }
+    set_action(signal_number, SIG_DFL);
+    let_through(signal_number);
+    (void)raise(signal_number);
+    errno = saved_errno;
+}
+
+// The handlers below reach write() alone.
+int next_number() {
+    const int number = signal_count + 1;
+    signal_count = number;
+    return number;
+}
+
+void on_stop_signal(int signal_number) {
+    const int saved_errno = errno;
+    const int number = next_number();
+    stop_signal = signal_number;
+    stop_at = number;
+    wake_main_flow();
+    errno = saved_errno;
+}
+
+void on_continue(int) {
+    const int saved_errno = errno;
+    continue_at = next_number();
+    wake_main_flow();
+    errno = saved_errno;
+}
+
+void on_resize(int) {
+    const int saved_errno = errno;
+    resize_at = next_number();
+    wake_main_flow();
+    errno = saved_errno;
+}
+
+int larger(int first, int second) {
+    return first > second ? first : second;
+}
+
+}  // namespace
+
+void catch_signals() {
+    const sigset_t ending = ending_set();
+    for (const int signal_number : ENDING_SIGNALS) {
+        install_unless_ignored(signal_number, on_ending_signal, ending);
+    }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        install_unless_ignored(signal_number, on_ending_signal, ending);
+    }
+#endif
+    const sigset_t recorded = recorded_set();
+    for (const int signal_number : STOP_SIGNALS) {
+        install_unless_ignored(signal_number, on_stop_signal, recorded);
+    }
+    install_unless_ignored(SIGCONT, on_continue, recorded);
+    install(SIGWINCH, on_resize, recorded);
+    (void)signal(SIGPIPE, SIG_IGN);
+}
+
+Signalled take_signalled() {
+    // Emptied first: a signal that lands after the look below wakes the next wait.
+    drain_wake_pipe();
+    // Each number is read once; one that lands between two reads is taken now or next time,
+    // never lost.
+    const int stop = stop_signal;
+    const int stopped = stop_at;
+    const int continued = continue_at;
+    const int resized = resize_at;
+    Signalled taken{};
+    if (stopped > taken_up_to && stopped > continued) {
+        taken.stop = stop;
+        taken.stop_number = stopped;
+    }
+    taken.continued = continued > taken_up_to;
+    taken.resized = resized > taken_up_to;
+    taken_up_to = larger(taken_up_to, larger(stopped, larger(continued, resized)));
+    return taken;
+}
+
+int signals_so_far() {
+    return signal_count;
+}
+
+bool stop_by(int signal_number, int since) {
+    if (continue_at > since) {
+        return true;  // continued already: the stop is over before it began
+    }
+    // The program's own stop is held while it is made, so that the check below can still take
+    // it back: a continue that lands before the kill would otherwise be lost to it, since
+    // making a stop discards a continue that is pending, and nothing would continue the program.
+    sigset_t held;
+    sigset_t before;
+    sigemptyset(&held);
+    sigaddset(&held, signal_number);
+    sigprocmask(SIG_BLOCK, &held, &before);
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    set_action(signal_number, SIG_DFL);
+    const int continued_before = continue_at;
+    // The whole process group, as the terminal itself stops a job: with a pipe for the keyboard
+    // the job is stopped only once all of it is, and only then does the shell take it for
+    // stopped and continue it on `fg`.
+    (void)kill(0, signal_number);
+    if (continue_at != continued_before) {
+        // A continue came while the stop was made: it ends the stop, for the program (its own
+        // stop, still held, is dropped) and for the rest of the group alike.
+        set_action(signal_number, SIG_IGN);
+        (void)kill(0, SIGCONT);
+    }
+    // Stopped here, if the stop is still to be taken, until continued; a continue from now on
+    // ends the held stop itself.
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(signal_number, &previous, nullptr);
+    return continue_at != continued_before;
+}
+
+void hold_ending_signals() {
+    const sigset_t ending = ending_set();
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
+}
+
+void let_ending_signals_through() {
+    const sigset_t ending = ending_set();
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
