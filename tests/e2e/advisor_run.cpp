@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -184,6 +185,21 @@ std::unique_ptr<PtySession> start_at_menu(PtySession::Options options) {
         << session->screen().contents();
     EXPECT_TRUE(session->wait_until_waiting_for_input());
     return session;
+}
+
+std::string last_attributes(const std::string& bytes) {
+    std::string last;
+    for (auto at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        auto end = at + 2;
+        while (end < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0 || bytes[end] == ';')) {
+            ++end;
+        }
+        if (end < bytes.size() && bytes[end] == 'm') {
+            last = bytes.substr(at, end + 1 - at);
+        }
+    }
+    return last == "\x1b[m" ? "\x1b[0m" : last;
 }
 
 // The name in /proc/PID/stat is in parentheses and may hold blanks: the fields come after the

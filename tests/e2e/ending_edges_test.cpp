@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 
-#include <cctype>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -36,22 +35,6 @@ std::string signal_name(const ::testing::TestParamInfo<SignalCase>& info) {
     return ::testing::AssertionFailure()
            << "left with ICANON " << ((session.modes().c_lflag & ICANON) != 0) << ", ECHO "
            << ((session.modes().c_lflag & ECHO) != 0);
-}
-
-// The last ESC [ ... m the bytes hold, with its parameters as written.
-std::string last_attributes(const std::string& bytes) {
-    std::string last;
-    for (auto at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
-        auto end = at + 2;
-        while (end < bytes.size() &&
-               (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0 || bytes[end] == ';')) {
-            ++end;
-        }
-        if (end < bytes.size() && bytes[end] == 'm') {
-            last = bytes.substr(at, end + 1 - at);
-        }
-    }
-    return last == "\x1b[m" ? "\x1b[0m" : last;
 }
 
 class SameSignalTwice : public ::testing::TestWithParam<SignalCase> {};
