@@ -206,7 +206,9 @@ bool selects_forever(const BlockedCall& blocked) {
     const pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
-        tcsetpgrp(terminal, getpgrp());
+        if (!options.started_in_background) {
+            tcsetpgrp(terminal, getpgrp());
+        }
         if (to_cat[1] >= 0) {
             dup2(to_cat[1], STDOUT_FILENO);
         }
@@ -227,7 +229,9 @@ bool selects_forever(const BlockedCall& blocked) {
         close(to_cat[0]);
         close(to_cat[1]);
     }
-    tcsetpgrp(terminal, job);
+    if (!options.started_in_background) {
+        tcsetpgrp(terminal, job);
+    }
     (void)!write(report, &job, sizeof job);
     bool program_stopped = false;
     bool cat_stopped = false;

@@ -28,6 +28,9 @@ class PtySession {
         // group, cat passing the program's standard output on to the terminal. The shell takes
         // the job for stopped once both are.
         bool through_cat = false;
+        // With as_shell_job: started as with `&`, the shell keeping the terminal's foreground
+        // until continue_job (fg).
+        bool started_in_background = false;
         // A job of a parent that does no job control: the program in a process group of its
         // own in the terminal's foreground, which can stop (it is not orphaned) and keeps the
         // terminal while stopped. wait_for_stops counts its stops.
