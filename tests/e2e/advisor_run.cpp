@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "captured_io.h"
 
@@ -183,6 +185,52 @@ std::unique_ptr<PtySession> start_at_menu(PtySession::Options options) {
         << session->screen().contents();
     EXPECT_TRUE(session->wait_until_waiting_for_input());
     return session;
+}
+
+std::string last_attributes(const std::string& bytes) {
+    std::string last;
+    for (auto at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        auto end = at + 2;
+        while (end < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0 || bytes[end] == ';')) {
+            ++end;
+        }
+        if (end < bytes.size() && bytes[end] == 'm') {
+            last = bytes.substr(at, end + 1 - at);
+        }
+    }
+    return last == "\x1b[m" ? "\x1b[0m" : last;
+}
+
+// The name in /proc/PID/stat is in parentheses and may hold blanks: the fields come after the
+// last ')'.
+static std::vector<std::string> stat_fields(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::vector<std::string> fields;
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) {
+        return fields;
+    }
+    std::istringstream rest(stat.substr(name_end + 1));
+    for (std::string field; rest >> field;) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+char process_state(pid_t pid) {
+    const std::vector<std::string> fields = stat_fields(pid);
+    return fields.empty() || fields[0].empty() ? '?' : fields[0][0];
+}
+
+std::chrono::milliseconds cpu_time(pid_t pid) {
+    // utime and stime, fields 14 and 15 of the whole line, in clock ticks.
+    const std::vector<std::string> fields = stat_fields(pid);
+    if (fields.size() < 13) {
+        return std::chrono::milliseconds(0);
+    }
+    const long long ticks = std::stoll(fields[11]) + std::stoll(fields[12]);
+    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 ::testing::AssertionResult exited_with(const std::optional<int>& status, int code) {

@@ -156,6 +156,16 @@ struct Dialogue {
     ::testing::AssertionResult answer(const std::string& keys, const std::string& bytes);
 };
 
+// The last ESC [ ... m among the bytes, as it sets the attributes from then on: ESC [m is
+// given as ESC [0m. Empty when there is none.
+std::string last_attributes(const std::string& bytes);
+
+// The process's state as /proc/PID/stat gives it: 'T' while stopped, 'S' while it waits, and
+// so on; '?' once it is gone.
+char process_state(pid_t pid);
+// The processor time the process has used so far, in user and system mode.
+std::chrono::milliseconds cpu_time(pid_t pid);
+
 // The wait status says the program ended by itself with the status `code`.
 ::testing::AssertionResult exited_with(const std::optional<int>& status, int code);
 // The same with status 0.

@@ -15,8 +15,11 @@
 //        or a signal name (SIGTERM, SIGWINCH, ...): the call is made, and the signal is sent to
 //        the program just before or just after it; or HOLD: the call waits, in sigsuspend()
 //        with no signal blocked, until the program gets a signal (from the test, which sees
-//        that wait in /proc/PID/syscall), and is made then.
-// NTH    the first call of that kind that is hit, counting from 1.
+//        that wait in /proc/PID/syscall), and is made then; or MARK: the call is made as it is,
+//        and the rule is only noted, for the rule after it to count from.
+// NTH    the first call of that kind that is hit, counting from 1; with a `+` before it
+//        (`write:SIGTERM:+1`), counting only the calls made once the rule before it in the list
+//        has been applied: "the first write after that tcsetattr".
 // HOW    for an errno: `once` (the default) or `always` (that call and every later one); for a
 //        signal: `after` (the default) or `before`.
 //
@@ -89,6 +92,9 @@ struct Rule {
     bool always = false;
     bool before = false;
     bool hold = false;
+    bool mark = false;
+    bool after_previous = false;  // counts only once the rule before it has been applied
+    bool applied = false;
     long seen = 0;
 };
 constexpr int MOST_RULES = 8;
@@ -153,6 +159,8 @@ bool parse_rule(const char* text, std::size_t length, Rule& rule) {
     rule.error = named(ERRORS, std::size(ERRORS), fields[1], std::strlen(fields[1]));
     rule.signal = named(SIGNALS, std::size(SIGNALS), fields[1], std::strlen(fields[1]));
     rule.hold = std::strcmp(fields[1], "HOLD") == 0;
+    rule.mark = std::strcmp(fields[1], "MARK") == 0;
+    rule.after_previous = fields[2][0] == '+';
     rule.nth = std::strtol(fields[2], nullptr, 10);
     const char* how = field_count > 3 ? fields[3] : "";
     rule.always = std::strcmp(how, "always") == 0;
@@ -160,7 +168,8 @@ bool parse_rule(const char* text, std::size_t length, Rule& rule) {
     const bool how_known =
         *how == '\0' || (rule.signal != 0 ? rule.before || !std::strcmp(how, "after")
                                           : rule.always || !std::strcmp(how, "once"));
-    const int actions = (rule.error != 0) + (rule.signal != 0) + (rule.hold ? 1 : 0);
+    const int actions =
+        (rule.error != 0) + (rule.signal != 0) + (rule.hold ? 1 : 0) + (rule.mark ? 1 : 0);
     return rule.call != CALL_COUNT && actions == 1 && rule.nth > 0 && how_known;
 }
 
@@ -173,11 +182,13 @@ __attribute__((constructor)) void read_rules() {
         const char* end = std::strchr(text, ',');
         const std::size_t length =
             end != nullptr ? static_cast<std::size_t>(end - text) : std::strlen(text);
-        if (!parse_rule(text, length, rules[rule_count++])) {
+        Rule& rule = rules[rule_count];
+        if (!parse_rule(text, length, rule) || (rule.after_previous && rule_count == 0)) {
             static constexpr char BAD[] = "failing_call: a rule of COMFORT_FAIL does not parse\n";
             syscall(SYS_write, STDERR_FILENO, BAD, sizeof BAD - 1);
             _exit(125);
         }
+        ++rule_count;
         text = end != nullptr ? end + 1 : nullptr;
     }
 }
@@ -283,14 +294,18 @@ Verdict judge(Call call, const Subject& subject) {
     Verdict verdict;
     for (int i = 0; i < rule_count; ++i) {
         Rule& rule = rules[i];
-        if (rule.call != call || !matches(rule.kind, subject)) {
+        if (rule.call != call || !matches(rule.kind, subject) ||
+            (rule.after_previous && !rules[i - 1].applied)) {
             continue;
         }
         ++rule.seen;
         if (rule.seen != rule.nth && !(rule.always && rule.seen > rule.nth)) {
             continue;
         }
-        if (rule.hold) {
+        rule.applied = true;
+        if (rule.mark) {
+            note(rule, "MARK");
+        } else if (rule.hold) {
             note(rule, "HOLD");
             const int saved_errno = errno;
             sigset_t none;

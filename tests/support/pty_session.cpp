@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -182,12 +183,13 @@ bool selects_forever(const BlockedCall& blocked) {
 }
 
 // A shell's part in job control, as the session leader: runs the program as a job in the
-// terminal's foreground and takes the terminal back whenever the job stops, telling `report`
-// with one byte. On SIGUSR1 it gives the terminal back and continues the job (fg), on SIGUSR2
-// it continues the job in the background (bg). Ends as the job ends, by the same status or
-// signal.
+// terminal's foreground (piped into cat, `through_cat`) and takes the terminal back whenever the
+// whole job stops, telling `report` with one byte. On SIGUSR1 it gives the terminal back and
+// continues the job (fg), on SIGUSR2 it continues the job in the background (bg). With
+// `job_left_in_foreground` it only tells of each stop. Ends as the program ends, by the same
+// status or signal, once cat has passed on all it wrote.
 [[noreturn]] void run_as_shell(const std::string& program, const std::string& folder, int terminal,
-                               int report) {
+                               int report, const PtySession::Options& options) {
     reset_signals();
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -197,21 +199,63 @@ bool selects_forever(const BlockedCall& blocked) {
     sigaddset(&fg, SIGUSR1);
     sigaddset(&fg, SIGUSR2);
     sigprocmask(SIG_BLOCK, &fg, nullptr);
+    int to_cat[2] = {-1, -1};
+    if (options.through_cat) {
+        open_pipe(to_cat);
+    }
     const pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
-        tcsetpgrp(terminal, getpgrp());
+        if (!options.started_in_background) {
+            tcsetpgrp(terminal, getpgrp());
+        }
+        if (to_cat[1] >= 0) {
+            dup2(to_cat[1], STDOUT_FILENO);
+        }
         exec_program(program, folder, false);
     }
     setpgid(job, job);
-    tcsetpgrp(terminal, job);
-    (void)!write(report, &job, sizeof job);
-    for (;;) {
-        int status = 0;
-        if (waitpid(job, &status, WUNTRACED) != job) {
-            continue;
+    pid_t cat = -1;
+    if (options.through_cat) {
+        cat = fork();
+        if (cat == 0) {
+            setpgid(0, job);
+            dup2(to_cat[0], STDIN_FILENO);
+            dup2(terminal, STDOUT_FILENO);
+            execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+            _exit(127);
         }
-        if (WIFSTOPPED(status)) {
+        setpgid(cat, job);
+        close(to_cat[0]);
+        close(to_cat[1]);
+    }
+    if (!options.started_in_background) {
+        tcsetpgrp(terminal, job);
+    }
+    (void)!write(report, &job, sizeof job);
+    bool program_stopped = false;
+    bool cat_stopped = false;
+    bool cat_ended = cat < 0;
+    std::optional<int> program_status;
+    while (!program_status || !cat_ended) {
+        int status = 0;
+        const pid_t member = waitpid(-job, &status, WUNTRACED | WCONTINUED);
+        if (member < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        bool& stopped = member == job ? program_stopped : cat_stopped;
+        if (WIFSTOPPED(status) || WIFCONTINUED(status)) {
+            stopped = WIFSTOPPED(status);
+            if (!program_stopped || !(cat_stopped || cat_ended)) {
+                continue;
+            }
+            if (options.job_left_in_foreground) {
+                (void)!write(report, "s", 1);
+                continue;
+            }
             tcsetpgrp(terminal, getpgrp());
             (void)!write(report, "s", 1);
             int signal_number = 0;
@@ -219,17 +263,24 @@ bool selects_forever(const BlockedCall& blocked) {
             if (signal_number == SIGUSR1) {
                 tcsetpgrp(terminal, job);
             }
+            program_stopped = cat_stopped = false;
             kill(-job, SIGCONT);
             continue;
         }
-        if (WIFEXITED(status)) {
-            _exit(WEXITSTATUS(status));
+        if (member == job) {
+            program_status = status;
+        } else {
+            cat_ended = true;
         }
-        ::signal(WTERMSIG(status), SIG_DFL);
-        sigprocmask(SIG_UNBLOCK, &fg, nullptr);
-        raise(WTERMSIG(status));
-        _exit(128 + WTERMSIG(status));
     }
+    const int status = program_status.value_or(0);
+    if (WIFEXITED(status)) {
+        _exit(WEXITSTATUS(status));
+    }
+    ::signal(WTERMSIG(status), SIG_DFL);
+    sigprocmask(SIG_UNBLOCK, &fg, nullptr);
+    raise(WTERMSIG(status));
+    _exit(128 + WTERMSIG(status));
 }
 
 bool wait_for_child(pid_t pid, Clock::time_point end, int& status) {
@@ -300,8 +351,11 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         if (options.nonblocking_keyboard) {
             fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }
-        if (options.as_shell_job) {
-            run_as_shell(program, folder, slave_, holder_pipe[1]);
+        if (options.input_closed) {
+            close(STDIN_FILENO);
+        }
+        if (options.as_shell_job || options.job_left_in_foreground) {
+            run_as_shell(program, folder, slave_, holder_pipe[1], options);
         }
         if (options.with_foreground_holder) {
             const pid_t holder = fork();
@@ -328,7 +382,7 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         read(holder_pipe[0], &holder_, sizeof holder_) != sizeof holder_) {
         fail("read holder");
     }
-    if (options.as_shell_job) {
+    if (options.as_shell_job || options.job_left_in_foreground) {
         shell_ = pid_;
         if (read(holder_pipe[0], &pid_, sizeof pid_) != sizeof pid_) {
             fail("read job");

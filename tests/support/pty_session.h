@@ -24,11 +24,24 @@ class PtySession {
         // own in the terminal's foreground, under a parent that takes the terminal back when
         // the job stops and gives it back on continue_job, as `fg` does.
         bool as_shell_job = false;
+        // With as_shell_job: the job is `comfort-advisor | cat`, both in the job's process
+        // group, cat passing the program's standard output on to the terminal. The shell takes
+        // the job for stopped once both are.
+        bool through_cat = false;
+        // With as_shell_job: started as with `&`, the shell keeping the terminal's foreground
+        // until continue_job (fg).
+        bool started_in_background = false;
+        // A job of a parent that does no job control: the program in a process group of its
+        // own in the terminal's foreground, which can stop (it is not orphaned) and keeps the
+        // terminal while stopped. wait_for_stops counts its stops.
+        bool job_left_in_foreground = false;
         // Standard output a pipe (read into piped()), standard input still the terminal.
         bool output_to_pipe = false;
         // Standard input a pipe (see write_input and close_input), as in `comfort-advisor <
         // script`; standard output, the screen, still the terminal, which stays the session's.
         bool input_from_pipe = false;
+        // Standard input closed, as in `comfort-advisor <&-`.
+        bool input_closed = false;
         // Standard error a pipe (read into errors()) rather than the test's own.
         bool errors_to_pipe = false;
         // The terminal's open file left non-blocking, as some programs leave it.

@@ -1,0 +1,122 @@
+// A paint that a stop or a continue cuts short is given up, and the screen painted anew once;
+// and a screen that falls behind across a stop and a continue is waited on, not polled in a
+// loop.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include "advisor_run.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr char TITLE_BEGINS[] = "The long title begins";
+
+// A title long enough to be stopped in the middle of, its first line found nowhere else.
+std::string long_title() {
+    std::string title = std::string("\x1b[?25l\x1b[2J\x1b[1;1f") + TITLE_BEGINS + "\n";
+    for (int line = 0; line < 3000; ++line) {
+        title += "\x1b[1;1f" + std::string(70, static_cast<char>('a' + line % 26)) + "\n";
+    }
+    return title;
+}
+
+struct CutCase {
+    const char* name;
+    bool by_fg;  // SIGTSTP and fg, or else SIGSTOP, which it cannot catch, and kill -CONT
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PaintCutShort : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(PaintCutShort, IsGivenUpAndTheScreenPaintedAnewOnce) {
+    const CutCase& c = GetParam();
+    PictureFolder folder({MENU, FAREWELL, INFORMATION});
+    const std::string title = long_title();
+    std::ofstream(folder.path() + "/" + TITLE) << title;
+    PtySession::Options options;
+    options.as_shell_job = c.by_fg;
+    PtySession session(PROGRAM, folder.path(), options);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().size() > 20000; }));
+    session.signal(c.by_fg ? SIGTSTP : SIGSTOP);
+    ASSERT_TRUE(c.by_fg ? session.wait_for_stops(1) : session.wait_until_stopped());
+    // Everything written before the stop.
+    session.settle(milliseconds(100));
+    ASSERT_LT(session.raw().size(), as_delivered(title).size()) << "not stopped in time";
+    const std::size_t stopped = session.raw().size();
+
+    if (c.by_fg) {
+        session.continue_job();
+    } else {
+        session.signal(SIGCONT);
+    }
+    const std::string repaint_begins = "\x1b[0m" + as_delivered(title).substr(0, 80);
+    ASSERT_TRUE(session.wait_until(
+        [&] { return session.raw().size() >= stopped + repaint_begins.size(); }));
+    const std::string after = session.raw().substr(stopped);
+    EXPECT_TRUE(after.starts_with(repaint_begins))
+        << "after the continue it wrote " << ::testing::PrintToString(after.substr(0, 120))
+        << "\nbefore the repaint's own start";
+    // Once: the title's pause, then the menu, with no second title in between.
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); },
+                                   std::chrono::seconds(60)));
+    const std::string painted_after = session.raw().substr(stopped);
+    const auto first = painted_after.find(TITLE_BEGINS);
+    EXPECT_NE(first, std::string::npos) << "the title was not painted anew";
+    EXPECT_EQ(painted_after.find(TITLE_BEGINS, first + 1), std::string::npos)
+        << "the title was painted anew more than once";
+    EXPECT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+}
+
+const CutCase CUT_CASES[] = {{"ByAStopAndFg", true}, {"ByAContinue", false}};
+
+INSTANTIATE_TEST_SUITE_P(Stops, PaintCutShort, ::testing::ValuesIn(CUT_CASES),
+                         [](const ::testing::TestParamInfo<CutCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The screen shares its open file with a keyboard left non-blocking. Started in the background
+// (`comfort-advisor &`), the program stops until fg; it then paints a long title on a screen
+// that takes no bytes for now. Until the screen takes more, the program must sleep in its wait.
+TEST(ScreenThatFallsBehind, IsWaitedOnWithoutSpinningAfterAStopAndAContinue) {
+    PtySession::Options options;
+    options.as_shell_job = true;
+    options.started_in_background = true;
+    options.nonblocking_keyboard = true;
+    PictureFolder folder({MENU, FAREWELL, INFORMATION});
+    const std::string title = long_title();
+    std::ofstream(folder.path() + "/" + TITLE) << title;
+    PtySession session(PROGRAM, folder.path(), options);
+    session.stop_reading();
+    ASSERT_TRUE(session.wait_for_stops(1)) << "it did not stop in the background";
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] { return process_state(session.pid()) != 'T'; }));
+    // What it paints before the screen is full is no waiting.
+    session.settle(milliseconds(100));
+
+    const auto before = cpu_time(session.pid());
+    session.settle(milliseconds(500));
+    const auto used = cpu_time(session.pid()) - before;
+    EXPECT_LT(used, milliseconds(50))
+        << "it used " << used.count() << " ms of processor time in 500 ms of waiting";
+
+    session.resume_reading();
+    ASSERT_TRUE(session.wait_until(
+        [&] { return session.raw() == "\x1b[0m" + as_delivered(title) + menu_bytes(); },
+        std::chrono::seconds(60)))
+        << "it did not paint the title and the menu";
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.send("q");
+    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+}
+
+}  // namespace

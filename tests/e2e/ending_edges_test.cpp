@@ -1,0 +1,142 @@
+// Ending signals at the edges of the terminal's life: a second one while the first gives the
+// modes back, one while another process group has the terminal, and one while the normal end
+// writes its last words. The failing-call module sends the signal at the very moment.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+
+#include "advisor_run.h"
+
+namespace {
+
+struct SignalCase {
+    const char* name;  // as COMFORT_FAIL names it
+    int number;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const SignalCase ENDING[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+
+std::string signal_name(const ::testing::TestParamInfo<SignalCase>& info) {
+    return info.param.name;
+}
+
+::testing::AssertionResult modes_as_at_start(const PtySession& session) {
+    if (same_modes(session.modes(), session.modes_at_start())) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "left with ICANON " << ((session.modes().c_lflag & ICANON) != 0) << ", ECHO "
+           << ((session.modes().c_lflag & ECHO) != 0);
+}
+
+class SameSignalTwice : public ::testing::TestWithParam<SignalCase> {};
+
+// The second comes just as the first one's handler gives the found modes back: it must not end
+// the program before they are back.
+TEST_P(SameSignalTwice, WhileTheModesAreGivenBackStillLeavesThemAsAtStart) {
+    const SignalCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    // The first line-mode tcsetattr of a session with no stop is the one that gives the modes
+    // back.
+    const FailingCalls failing(std::string("tcsetattr@line:") + c.name + ":1:before");
+    auto session = start_at_menu();
+    session->signal(c.number);
+    EXPECT_TRUE(killed_by(session->wait_for_exit(), c.number));
+    EXPECT_TRUE(failing.first_applied()) << "the modes were not given back through tcsetattr";
+    EXPECT_TRUE(modes_as_at_start(*session));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SameSignalTwice, ::testing::ValuesIn(ENDING), signal_name);
+
+class EndedWhileTheShellHasTheTerminal : public ::testing::TestWithParam<SignalCase> {};
+
+// Stopped by SIGSTOP, which it cannot catch, the program has given nothing back; the shell
+// takes the terminal and sets modes of its own. Then `kill %1`: the signal, and a continue in
+// the background. The terminal is the shell's: its modes and its screen are left alone.
+TEST_P(EndedWhileTheShellHasTheTerminal, LeavesTheShellsModesAndScreenAlone) {
+    const SignalCase& c = GetParam();
+    PtySession::Options options;
+    options.as_shell_job = true;
+    auto session = start_at_menu(options);
+    session->signal(SIGSTOP);
+    ASSERT_TRUE(session->wait_for_stops(1));
+    ASSERT_NE(session->foreground_group(), session->pid());
+    termios shell_modes = session->modes_at_start();
+    shell_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // as a line editor sets them
+    shell_modes.c_cc[VMIN] = 1;
+    shell_modes.c_cc[VTIME] = 0;
+    session->set_modes(shell_modes);
+    const std::string before = session->raw();
+
+    session->signal(c.number);
+    session->continue_job_in_background();
+    EXPECT_TRUE(killed_by(session->wait_for_exit(), c.number));
+    EXPECT_TRUE(same_modes(session->modes(), shell_modes))
+        << "the shell's modes were overwritten: ICANON "
+        << ((session->modes().c_lflag & ICANON) != 0) << ", ECHO "
+        << ((session->modes().c_lflag & ECHO) != 0);
+    EXPECT_EQ(session->raw().substr(before.size()), "") << "written over the shell's screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, EndedWhileTheShellHasTheTerminal,
+                         ::testing::ValuesIn(ENDING), signal_name);
+
+struct LastWordsCase {
+    const char* name;
+    const char* rule;
+};
+
+void PrintTo(const LastWordsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EndingSignalDuringTheEnd : public ::testing::TestWithParam<LastWordsCase> {};
+
+// After Q and the farewell the modes are given back, then the last words are written: an
+// ending signal in between, or between two of those words, still leaves plain attributes and
+// the cursor shown on the screen before the program ends.
+TEST_P(EndingSignalDuringTheEnd, StillGetsTheLastWordsWritten) {
+    const LastWordsCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const FailingCalls failing(c.rule);
+    auto session = start_at_menu();
+    session->send("q");
+    const std::optional<int> status = session->wait_for_exit();
+    ASSERT_TRUE(status) << "it did not end";
+    ASSERT_NE(failing.log().find("SIGTERM"), std::string::npos)
+        << "nothing was written after the modes were given back; applied: " << failing.log();
+    EXPECT_TRUE((WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) ||
+                (WIFEXITED(*status) && WEXITSTATUS(*status) == 0))
+        << "wait status " << *status;
+    EXPECT_NE(session->raw().find(painted(FAREWELL)), std::string::npos);
+    EXPECT_TRUE(session->screen().cursor_visible()) << "the cursor was left hidden";
+    EXPECT_EQ(last_attributes(session->raw()), "\x1b[0m") << "the attributes were left as set";
+    EXPECT_TRUE(modes_as_at_start(*session));
+}
+
+// MARK notes the tcsetattr that gives the modes back; the signal comes at the first write
+// after it, whatever that write holds.
+const LastWordsCase LAST_WORDS_CASES[] = {
+    {"BeforeTheFirstWrite", "tcsetattr@line:MARK:1,write:SIGTERM:+1:before"},
+    {"AfterTheFirstWrite", "tcsetattr@line:MARK:1,write:SIGTERM:+1:after"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, EndingSignalDuringTheEnd,
+                         ::testing::ValuesIn(LAST_WORDS_CASES),
+                         [](const ::testing::TestParamInfo<LastWordsCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

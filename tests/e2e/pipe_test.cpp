@@ -1,0 +1,115 @@
+// Output through a pipe to the same terminal, as in `comfort-advisor | cat`: the job is both,
+// and what the user sees is what cat passes on, beside the echo the program writes to the
+// keyboard's terminal itself. A stop, a repaint and the end must look as they do without the
+// pipe.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "advisor_run.h"
+
+namespace {
+
+PtySession::Options piped_into_cat() {
+    PtySession::Options options;
+    options.as_shell_job = true;
+    options.through_cat = true;
+    return options;
+}
+
+TEST(ThroughCat, AStopLeavesTheTerminalPlainWithTheCursorShownBelowThePicture) {
+    auto session = start_at_menu(piped_into_cat());
+    session->signal(SIGTSTP);
+    // What the shell's prompt then comes after: whatever reached the terminal before the whole
+    // job was stopped.
+    ASSERT_TRUE(session->wait_for_stops(1));
+    session->settle(std::chrono::milliseconds(100));
+    const TerminalScreen& screen = session->screen();
+    EXPECT_TRUE(screen.cursor_visible()) << "the cursor was left hidden";
+    EXPECT_EQ(last_attributes(session->raw()), "\x1b[0m") << "the panel's colours were left on";
+    EXPECT_EQ(screen.cursor_row(), TerminalScreen::ROWS);
+    EXPECT_EQ(screen.cursor_column(), 1);
+    EXPECT_EQ(screen.row_text(TerminalScreen::ROWS), "") << "not on a line of its own";
+    // The picture's last row just above it: the line is below the picture, not inside it.
+    EXPECT_GE(screen.scrolled_lines(), 1) << screen.contents();
+}
+
+struct RepaintCase {
+    const char* name;
+    bool by_stop;  // a stop and fg, or else two resizes
+};
+
+void PrintTo(const RepaintCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ThroughCatRepaint : public ::testing::TestWithParam<RepaintCase> {};
+
+// The repaint comes through the pipe, the echo of what was typed straight to the terminal: the
+// field must show what it holds once the screen is painted anew. A race between the two
+// paths, so tried a few times.
+TEST_P(ThroughCatRepaint, TheEntryFieldShowsWhatItHolds) {
+    const RepaintCase& c = GetParam();
+    auto session = start_at_menu(piped_into_cat());
+    session->send("e");
+    ASSERT_TRUE(session->wait_for_raw(ASK_TEMPERATURE));
+    ASSERT_TRUE(session->wait_until_waiting_for_input());
+    session->send("9");
+    ASSERT_TRUE(session->wait_for_text(17, 15, "Temperature:  9"));
+    ASSERT_TRUE(session->wait_until_waiting_for_input());
+    constexpr int TRIES = 5;
+    int emptied = 0;
+    for (int attempt = 1; attempt <= TRIES; ++attempt) {
+        const std::string before = session->raw();
+        if (c.by_stop) {
+            session->signal(SIGTSTP);
+            ASSERT_TRUE(session->wait_for_stops(attempt));
+            session->continue_job();
+        } else {
+            session->resize(30, 100);
+            session->resize(TerminalScreen::ROWS, TerminalScreen::COLUMNS);
+        }
+        // Painted anew (the echo may land anywhere among the picture's bytes), and waiting for
+        // a key; then whatever is still on its way through cat.
+        const std::size_t repainted = before.size() + as_delivered(picture_file(MENU)).size();
+        ASSERT_TRUE(session->wait_until([&] { return session->raw().size() >= repainted; }))
+            << "try " << attempt << ": no repaint";
+        ASSERT_TRUE(session->wait_until_waiting_for_input());
+        session->settle(std::chrono::milliseconds(150));
+        if (session->screen().text_at(17, 15, 33) != "Temperature:  9    ") {
+            ++emptied;
+            ADD_FAILURE() << "try " << attempt << ": row 17 shows \""
+                          << session->screen().row_text(17) << '"';
+        }
+    }
+    EXPECT_EQ(emptied, 0) << "the field looked other than it is in " << emptied << " of " << TRIES
+                          << " tries";
+    // And it holds just the 9: 7 and Enter make 97, which is in range.
+    session->send("7\r");
+    EXPECT_TRUE(session->wait_for_raw(ASK_HUMIDITY));
+}
+
+const RepaintCase REPAINT_CASES[] = {
+    {"AfterFg", true},
+    {"AfterTwoResizes", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(ThroughCat, ThroughCatRepaint, ::testing::ValuesIn(REPAINT_CASES),
+                         [](const ::testing::TestParamInfo<RepaintCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ThroughCat, QLeavesTheCursorAtTheTopLeftOfTheClearedScreen) {
+    auto session = start_at_menu(piped_into_cat());
+    session->send("q");
+    EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+    const TerminalScreen& screen = session->screen();
+    EXPECT_EQ(screen.contents().find_first_not_of(" \n"), std::string::npos) << "not cleared:\n"
+                                                                             << screen.contents();
+    EXPECT_EQ(screen.cursor_row(), 1);
+    EXPECT_EQ(screen.cursor_column(), 1);
+    EXPECT_TRUE(screen.cursor_visible());
+}
+
+}  // namespace

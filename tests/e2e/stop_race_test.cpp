@@ -1,0 +1,116 @@
+// A stop and a continue that come close together, in either order of their handling: a
+// continue that comes after a stop ends it, and a stop that came before a continue is not taken
+// again after it. The program is in its own foreground process group, under a parent of its
+// session that leaves the terminal to it, so a stop really stops it and nothing but the test's
+// continue brings it back.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "advisor_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+// Busy, not asleep: a sleep would overshoot gaps this short many times over.
+void spin_for(microseconds gap) {
+    const auto end = Clock::now() + gap;
+    while (Clock::now() < end) {
+    }
+}
+
+bool waiting_for_a_key(PtySession& session) {
+    return process_state(session.pid()) != 'T' &&
+           (session.waiting_in_poll() || session.waiting_in_select()) && !session.pending_input();
+}
+
+enum class Outcome { RUNNING, LEFT_STOPPED, NEITHER };
+
+// Once the program has had time to act on the signals: stopped, or waiting for a key with the
+// menu painted last.
+Outcome outcome_after_the_continue(PtySession& session) {
+    session.settle(milliseconds(50));
+    Outcome outcome = Outcome::NEITHER;
+    session.wait_until(
+        [&] {
+            if (process_state(session.pid()) == 'T') {
+                outcome = Outcome::LEFT_STOPPED;
+            } else if (waiting_for_a_key(session) && session.raw().ends_with(menu_bytes())) {
+                outcome = Outcome::RUNNING;
+            }
+            return outcome != Outcome::NEITHER;
+        },
+        std::chrono::seconds(5));
+    return outcome;
+}
+
+struct RaceCase {
+    const char* name;
+    int tries;
+    bool two_stops;         // a second stop after the gap, and the continue once stopped
+    microseconds shortest;  // the gaps, spread evenly over the tries
+    microseconds longest;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StopNextToAContinue : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(StopNextToAContinue, EndsRunningWithTheScreenPainted) {
+    const RaceCase& c = GetParam();
+    PtySession::Options options;
+    options.job_left_in_foreground = true;
+    auto session = start_at_menu(options);
+    int left_stopped = 0;
+    for (int attempt = 0; attempt < c.tries; ++attempt) {
+        const microseconds gap =
+            c.shortest + (c.longest - c.shortest) * attempt / (c.tries > 1 ? c.tries - 1 : 1);
+        session->signal(SIGTSTP);
+        spin_for(gap);
+        if (c.two_stops) {
+            session->signal(SIGTSTP);
+            ASSERT_TRUE(session->wait_until_stopped()) << "try " << attempt << ": never stopped";
+        }
+        session->signal(SIGCONT);
+        const Outcome outcome = outcome_after_the_continue(*session);
+        ASSERT_NE(outcome, Outcome::NEITHER)
+            << "try " << attempt << " (gap " << gap.count() << " µs): neither stopped nor "
+            << "waiting with the menu; it ended on "
+            << ::testing::PrintToString(session->raw().substr(session->raw().size() - 80));
+        if (outcome == Outcome::LEFT_STOPPED) {
+            ++left_stopped;
+            // Brought back by hand, for the next try.
+            session->signal(SIGCONT);
+            ASSERT_EQ(outcome_after_the_continue(*session), Outcome::RUNNING)
+                << "try " << attempt << ": not running even after a second continue";
+        }
+        ASSERT_EQ(session->modes().c_lflag & (ICANON | ECHO), 0u) << "try " << attempt;
+        ASSERT_TRUE(shows_picture(session->screen(), MENU, {17})) << "try " << attempt;
+    }
+    EXPECT_EQ(left_stopped, 0) << "left stopped after the continue in " << left_stopped << " of "
+                               << c.tries << " tries";
+    session->send("q");
+    EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+}
+
+// The gaps reach beyond the tens of microseconds the program takes to act on a stop in a plain
+// build: a build with sanitizers, or a loaded machine, takes some hundreds.
+const RaceCase RACE_CASES[] = {
+    {"ContinueSoonAfterAStop", 30, false, microseconds(30), microseconds(400)},
+    {"TwoStopsThenAContinue", 20, true, microseconds(50), microseconds(400)},
+};
+
+INSTANTIATE_TEST_SUITE_P(StopAndContinue, StopNextToAContinue, ::testing::ValuesIn(RACE_CASES),
+                         [](const ::testing::TestParamInfo<RaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
