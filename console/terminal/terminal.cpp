@@ -22,6 +22,9 @@ enum TerminalState { UNTOUCHED, KEY_MODE, GIVEN_BACK, ENDING };
 // the program ends by the signal, so the main flow never acts on a state the handler changed.
 volatile sig_atomic_t state = UNTOUCHED;
 volatile sig_atomic_t painted = 0;
+// Whether the program was in the background when an ending signal's handler gave the modes back,
+// for the words after them.
+volatile sig_atomic_t ended_in_background = 0;
 
 // What the screen is, as far as the last words go.
 enum ScreenKind {
@@ -152,9 +155,9 @@ bool hung_up(int file) {
 // The modes the program found, if it may have changed them and they are still its own: in the
 // foreground, or in the background while whoever has the terminal left its modes as they were;
 // the state says ending from then on. False, with errno, when the terminal refused them.
-bool give_modes_back_for_good() {
+bool give_modes_back_for_good(bool background) {
     bool restored = true;
-    if (state == KEY_MODE && (!in_background() || still_in_key_mode())) {
+    if (state == KEY_MODE && (!background || still_in_key_mode())) {
         restored = set_modes(found_modes) || hung_up(STDIN_FILENO);
     }
     const int saved_errno = errno;
@@ -163,11 +166,8 @@ bool give_modes_back_for_good() {
     return restored;
 }
 
+// Never from the background, where the screen is someone else's: nothing is written over it.
 void write_words(CursorAtEnd where, int rows) {
-    // From the background the screen is someone else's: nothing is written over it.
-    if (in_background()) {
-        return;
-    }
     const int file = words_to >= 0 ? words_to : STDOUT_FILENO;
     Composed words = compose(WITH_ESC, SEQ_SET_ATTRIBUTE, &SGR_PLAIN, 1);
     append(words, WITH_ESC, SEQ_SHOW_CURSOR);
@@ -262,26 +262,32 @@ bool tear_down(CursorAtEnd where) {
     if (state == ENDING) {
         return true;
     }
-    const bool restored = give_modes_back_for_good();
+    const bool background = in_background();
+    const bool restored = give_modes_back_for_good(background);
     const int saved_errno = errno;
-    if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
-        wait_until_pipe_read();
+    if (!background) {
+        if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
+            wait_until_pipe_read();
+        }
+        write_words(where, words_rows());
     }
-    write_words(where, words_rows());
     errno = saved_errno;
     return restored;
 }
 
 bool give_modes_back() {
-    return give_modes_back_for_good();
+    return give_modes_back_for_good(in_background());
 }
 
 void give_modes_back_in_handler() {
-    (void)give_modes_back_for_good();
+    ended_in_background = in_background() ? 1 : 0;
+    (void)give_modes_back_for_good(ended_in_background != 0);
 }
 
 void write_last_words_in_handler() {
-    write_words(CURSOR_BELOW_PICTURE, last_known_rows());
+    if (ended_in_background == 0) {
+        write_words(CURSOR_BELOW_PICTURE, last_known_rows());
+    }
 }
 
 // A terminal that does not say its height has the pictures' own.
