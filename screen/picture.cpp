@@ -63,8 +63,9 @@ bool paint_picture(const char* name) {
     }
     note_screen_painted();
     // One read per byte, each byte written before the next is read: no buffer is held. A paint
-    // cut short by a lost screen is given up: the screen is painted anew instead.
-    while (!screen_lost()) {
+    // that a stop, a continue or a resize cuts short is given up, and nothing more of it is
+    // written: the screen is painted anew instead, once the next wait has seen to the signal.
+    while (!paint_cut_short()) {
         unsigned char byte = 0;
         const ssize_t count = read(file, &byte, 1);
         if (count == 0) {

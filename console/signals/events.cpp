@@ -59,6 +59,10 @@ long long screen_lost_at() {
     return lost_at;
 }
 
+bool paint_cut_short() {
+    return lost || anything_signalled();
+}
+
 void take_screen_back() {
     lost = false;
 }

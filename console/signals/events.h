@@ -20,6 +20,11 @@ bool screen_lost();
 // When it was first lost since then, on the monotonic clock. Meaningful while it is lost.
 long long screen_lost_at();
 
+// Whether a paint under way should be given up: the screen is lost, or a signal has come that
+// the next wait will see to (a stop, a continue or a resize), after which the screen is painted
+// anew anyway. Loads only, for a check between two bytes of a picture.
+bool paint_cut_short();
+
 // The screen is about to be painted anew: output goes out again.
 void take_screen_back();
 

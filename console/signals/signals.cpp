@@ -208,38 +208,45 @@ Signalled take_signalled() {
     return taken;
 }
 
+bool anything_signalled() {
+    return signal_count != taken_up_to;
+}
+
 int signals_so_far() {
     return signal_count;
 }
 
 bool stop_by(int signal_number, int since) {
-    if (continue_at > since) {
+    // Read once, before anything else: a continue that lands after this read, at any moment of
+    // what follows, is seen below and ends the stop.
+    const int continued_before = continue_at;
+    if (continued_before > since) {
         return true;  // continued already: the stop is over before it began
     }
-    // The program's own stop is held while it is made, so that the check below can still take
-    // it back: a continue that lands before the kill would otherwise be lost to it, since
-    // making a stop discards a continue that is pending, and nothing would continue the program.
+    // The stop and the continue are held while the stop is made. Making a stop discards a
+    // continue that is pending, so a continue that came just before would be lost to it and
+    // nothing would continue the program: held, such a continue shows as pending, and no stop is
+    // made. One that comes after the stop is made discards the held stop itself.
     sigset_t held;
     sigset_t before;
     sigemptyset(&held);
     sigaddset(&held, signal_number);
+    sigaddset(&held, SIGCONT);
     sigprocmask(SIG_BLOCK, &held, &before);
     struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);
     set_action(signal_number, SIG_DFL);
-    const int continued_before = continue_at;
-    // The whole process group, as the terminal itself stops a job: with a pipe for the keyboard
-    // the job is stopped only once all of it is, and only then does the shell take it for
-    // stopped and continue it on `fg`.
-    (void)kill(0, signal_number);
-    if (continue_at != continued_before) {
-        // A continue came while the stop was made: it ends the stop, for the program (its own
-        // stop, still held, is dropped) and for the rest of the group alike.
-        set_action(signal_number, SIG_IGN);
-        (void)kill(0, SIGCONT);
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 0 &&
+        continue_at == continued_before) {
+        // The whole process group, as the terminal itself stops a job: with a pipe for the
+        // keyboard the job is stopped only once all of it is, and only then does the shell take
+        // it for stopped and continue it on `fg`.
+        (void)kill(0, signal_number);
     }
-    // Stopped here, if the stop is still to be taken, until continued; a continue from now on
-    // ends the held stop itself.
+    // Stopped here, if the stop is still to be taken, until continued; the continue's handler
+    // runs then, or now for one that came meanwhile.
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(signal_number, &previous, nullptr);
     return continue_at != continued_before;

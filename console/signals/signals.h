@@ -19,6 +19,9 @@ struct Signalled {
 };
 Signalled take_signalled();
 
+// Whether anything has come that take_signalled has not taken yet: loads only.
+bool anything_signalled();
+
 // How many stops, continues and resizes have come so far: a stop the program makes itself is
 // ended by any continue that comes after this.
 int signals_so_far();

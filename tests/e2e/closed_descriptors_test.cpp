@@ -144,7 +144,9 @@ TEST(ClosedKeyboard, OnATerminalEndsAsAtTheEndOfInput) {
     PtySession::Options closed;
     closed.input_closed = true;
     PtySession session(PROGRAM, PICTURES, closed);
-    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); }));
+    // The end comes right after the menu, so the menu is seen followed by the last words.
+    ASSERT_TRUE(session.wait_until(
+        [&] { return session.raw().find(menu_bytes()) != std::string::npos; }));
     const auto status = session.wait_for_exit(std::chrono::seconds(2));
     EXPECT_TRUE(ended_normally(status)) << "it did not end at the end of input";
     EXPECT_TRUE(same_ending(session.raw(), expected.raw()));

@@ -286,8 +286,8 @@ TEST(JobControl, ContinuedInTheBackgroundInTheMiddleOfAPictureWritesNoMoreOfIt) 
     ASSERT_TRUE(session.wait_until([&] { return session.raw().size() > 20000; }));
     session.signal(SIGTSTP);
     ASSERT_TRUE(session.wait_for_stops(1));
-    // A screen that takes its bytes has the paint go on to its end; the stop comes after it.
-    ASSERT_TRUE(session.raw().ends_with(as_delivered(long_title) + GIVEN_BACK));
+    session.settle(milliseconds(100));
+    ASSERT_LT(session.raw().size(), as_delivered(long_title).size()) << "not stopped in time";
     continue_in_background_and_check_nothing_written(session, 1);
 
     session.continue_job();
