@@ -175,8 +175,8 @@ bool parse_rule(const char* text, std::size_t length, Rule& rule) {
     const bool how_known =
         *how == '\0' || (rule.signal != 0 ? rule.before || !std::strcmp(how, "after")
                                           : rule.always || !std::strcmp(how, "once"));
-    const int actions = (rule.error != 0) + (rule.signal != 0) + (rule.hold ? 1 : 0) +
-                        (rule.end_of_input ? 1 : 0);
+    const int actions =
+        (rule.error != 0) + (rule.signal != 0) + (rule.hold ? 1 : 0) + (rule.end_of_input ? 1 : 0);
     return rule.call != CALL_COUNT && actions == 1 && rule.nth > 0 && how_known;
 }
 
@@ -341,11 +341,12 @@ void after(const Verdict& verdict) {
 
 // The functions this module stands in front of, looked up once before main: dlsym() is not
 // safe in a signal handler, and the program calls some of them from its handlers.
-constexpr const char* NEXT_NAMES[] = {
-    "open",      "open64",          "openat",    "openat64", "read", "write", "tcgetattr",
-    "tcsetattr", "fcntl",           "fcntl64",   "ioctl",    "poll", "ppoll", "select",
-    "pselect",   "clock_nanosleep", "nanosleep", "close",    "pipe2", "clock_gettime",
-    "gettimeofday", "time"};
+constexpr const char* NEXT_NAMES[] = {"open",         "open64",  "openat",    "openat64",
+                                      "read",         "write",   "tcgetattr", "tcsetattr",
+                                      "fcntl",        "fcntl64", "ioctl",     "poll",
+                                      "ppoll",        "select",  "pselect",   "clock_nanosleep",
+                                      "nanosleep",    "close",   "pipe2",     "clock_gettime",
+                                      "gettimeofday", "time"};
 void* next_functions[std::size(NEXT_NAMES)] = {};
 
 __attribute__((constructor)) void find_next_functions() {
@@ -521,8 +522,8 @@ ssize_t write_within_room(int file, const void* bytes, std::size_t count) {
 
 // A poll for room on a terminal that has none: nothing is ready within the timeout.
 bool finds_no_room(const pollfd* files, nfds_t count) {
-    return count > 0 && (files[0].events & POLLOUT) != 0 && screen_room_given() &&
-           room_left == 0 && on_terminal(files[0].fd);
+    return count > 0 && (files[0].events & POLLOUT) != 0 && screen_room_given() && room_left == 0 &&
+           on_terminal(files[0].fd);
 }
 
 int wait_out(pollfd* files, nfds_t count, int milliseconds) {

@@ -187,7 +187,7 @@ bool selects_forever(const BlockedCall& blocked) {
 // it continues the job in the background (bg). Ends as the job ends, by the same status or
 // signal.
 [[noreturn]] void run_as_shell(const std::string& program, const std::string& folder, int terminal,
-                               int report) {
+                               int report, bool keys_through_cat) {
     reset_signals();
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -197,21 +197,66 @@ bool selects_forever(const BlockedCall& blocked) {
     sigaddset(&fg, SIGUSR1);
     sigaddset(&fg, SIGUSR2);
     sigprocmask(SIG_BLOCK, &fg, nullptr);
+    int keys[2] = {-1, -1};
+    if (keys_through_cat) {
+        open_pipe(keys);
+    }
     const pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
         tcsetpgrp(terminal, getpgrp());
+        if (keys_through_cat) {
+            dup2(keys[0], STDIN_FILENO);
+        }
         exec_program(program, folder, false);
     }
     setpgid(job, job);
+    pid_t writer = -1;
+    if (keys_through_cat) {
+        writer = fork();
+        if (writer == 0) {
+            setpgid(0, job);
+            dup2(keys[1], STDOUT_FILENO);
+            reset_signals();
+            execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(writer, job);
+        close(keys[0]);
+        close(keys[1]);
+    }
     tcsetpgrp(terminal, job);
     (void)!write(report, &job, sizeof job);
+    bool job_stopped = false;
+    bool writer_stopped = writer < 0;
     for (;;) {
         int status = 0;
-        if (waitpid(job, &status, WUNTRACED) != job) {
+        const pid_t changed = waitpid(-job, &status, WUNTRACED);
+        if (changed == writer && writer > 0) {
+            if (WIFSTOPPED(status)) {
+                writer_stopped = true;
+            } else {
+                writer = -1;  // gone: the job is the program alone now
+                writer_stopped = true;
+            }
+        } else if (changed == job) {
+            if (!WIFSTOPPED(status)) {
+                if (writer > 0) {
+                    kill(writer, SIGKILL);
+                }
+                if (WIFEXITED(status)) {
+                    _exit(WEXITSTATUS(status));
+                }
+                ::signal(WTERMSIG(status), SIG_DFL);
+                sigprocmask(SIG_UNBLOCK, &fg, nullptr);
+                raise(WTERMSIG(status));
+                _exit(128 + WTERMSIG(status));
+            }
+            job_stopped = true;
+        } else {
             continue;
         }
-        if (WIFSTOPPED(status)) {
+        if (job_stopped && writer_stopped) {
             tcsetpgrp(terminal, getpgrp());
             (void)!write(report, "s", 1);
             int signal_number = 0;
@@ -220,15 +265,9 @@ bool selects_forever(const BlockedCall& blocked) {
                 tcsetpgrp(terminal, job);
             }
             kill(-job, SIGCONT);
-            continue;
+            job_stopped = false;
+            writer_stopped = writer < 0;
         }
-        if (WIFEXITED(status)) {
-            _exit(WEXITSTATUS(status));
-        }
-        ::signal(WTERMSIG(status), SIG_DFL);
-        sigprocmask(SIG_UNBLOCK, &fg, nullptr);
-        raise(WTERMSIG(status));
-        _exit(128 + WTERMSIG(status));
     }
 }
 
@@ -301,7 +340,7 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
             fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }
         if (options.as_shell_job) {
-            run_as_shell(program, folder, slave_, holder_pipe[1]);
+            run_as_shell(program, folder, slave_, holder_pipe[1], options.keys_through_cat);
         }
         if (options.with_foreground_holder) {
             const pid_t holder = fork();

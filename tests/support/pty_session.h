@@ -24,6 +24,10 @@ class PtySession {
         // own in the terminal's foreground, under a parent that takes the terminal back when
         // the job stops and gives it back on continue_job, as `fg` does.
         bool as_shell_job = false;
+        // For a shell job: standard input a pipe from `cat` of the terminal, run in the job's
+        // process group, as `cat | comfort-advisor`. The shell takes the job for stopped only
+        // once both are, as shells do.
+        bool keys_through_cat = false;
         // Standard output a pipe (read into piped()), standard input still the terminal.
         bool output_to_pipe = false;
         // Standard input a pipe (see write_input and close_input), as in `comfort-advisor <
