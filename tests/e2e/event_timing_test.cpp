@@ -144,7 +144,8 @@ TEST(EventTiming, StoppedDuringTheTitleAndResizedKeepsWhatWasLeftOfThePause) {
 
     const std::string before = session.raw();
     session.continue_job();
-    ASSERT_TRUE(session.wait_until([&] { return session.raw() == before + painted(TITLE); }));
+    ASSERT_TRUE(
+        session.wait_until([&] { return session.raw().starts_with(before + painted(TITLE)); }));
     const auto back = Clock::now();
     ASSERT_TRUE(session.wait_until(
         [&] { return session.raw() == before + painted(TITLE) + menu_bytes(); }));
