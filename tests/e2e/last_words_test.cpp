@@ -171,6 +171,10 @@ const EndCase END_CASES[] = {
      EndCase::SIGNAL, SIGHUP},
     {"SecondSignalAfterTheModesAreBack", "tcsetattr@line:SIGHUP:1:after", EndCase::TAKES_ALL,
      EndCase::SIGNAL, SIGHUP},
+    // A keyboard that neither poll nor select can wait on, left non-blocking: the program
+    // cannot wait for a key, and must end rather than read again and again.
+    {"KeyboardThatCannotBeWaitedOn", "poll@0:EIO:1:always,select@0:EIO:1:always",
+     EndCase::TAKES_ALL, EndCase::NOTHING, 0, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EndingSignals, EndingOnAFailingTerminal, ::testing::ValuesIn(END_CASES),
