@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "advisor_run.h"
 
@@ -42,6 +44,18 @@ TEST_F(PollBlindToTerminals, SequencesAndALoneEscAreOneKeyEach) {
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
     ASSERT_TRUE(d.answer("8\x1b", "8"));
     ASSERT_TRUE(d.answer("5\r", "5\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+}
+
+TEST_F(PollBlindToTerminals, AKeyWhoseBytesComeApartIsStillOneKey) {
+    // As a slow link delivers Down: ESC, then [ some tens of milliseconds later, then B well
+    // after. Each gap is waited for in select(), with its own timeout.
+    Dialogue d;
+    d.session->send("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    d.session->send("[");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(d.answer("B", "")) << "taken as more than one key";
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
 }
 
 TEST_F(PollBlindToTerminals, KeyboardLeftNonBlockingIsWaitedOnInSelect) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,52 +25,69 @@ void PrintTo(const EndingSignal& s, std::ostream* out) {
     *out << s.name;
 }
 
-// Every signal whose default action ends a process, as this build has them: POSIX's own, those
-// whose default the build found to end a process here (the COMFORT_ENDS_ definitions the
-// program is built with), and every real-time signal from the first to the last.
-std::vector<EndingSignal> ending_signals() {
-    std::vector<EndingSignal> list = {
-        {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT}, {"SIGILL", SIGILL},
-        {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},     {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},
-        {"SIGUSR1", SIGUSR1}, {"SIGSEGV", SIGSEGV},     {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},
-        {"SIGTERM", SIGTERM}, {"SIGXCPU", SIGXCPU},     {"SIGXFSZ", SIGXFSZ}, {"SIGPROF", SIGPROF},
-        {"SIGSYS", SIGSYS},   {"SIGVTALRM", SIGVTALRM},
-    };
-    const auto add = [&](const std::string& name, int number) {
-        // One signal can go by two names (SIGPOLL is SIGIO on Linux).
-        for (const EndingSignal& listed : list) {
-            if (listed.number == number) {
-                return;
-            }
-        }
-        list.push_back({name, number});
-    };
-#if COMFORT_ENDS_SIGPOLL
-    add("SIGPOLL", SIGPOLL);
-#endif
-#if COMFORT_ENDS_SIGIO
-    add("SIGIO", SIGIO);
-#endif
-#if COMFORT_ENDS_SIGPWR
-    add("SIGPWR", SIGPWR);
-#endif
-#if COMFORT_ENDS_SIGSTKFLT
-    add("SIGSTKFLT", SIGSTKFLT);
-#endif
-#if COMFORT_ENDS_SIGLOST
-    add("SIGLOST", SIGLOST);
-#endif
-#if COMFORT_ENDS_SIGEMT
-    add("SIGEMT", SIGEMT);
-#endif
+// Whether the signal's default action ends a process on the system the tests run on: a child
+// that raises it with the default action either ends by it or goes on.
+bool ends_a_process(int signal_number) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        struct sigaction by_default {};
+        by_default.sa_handler = SIG_DFL;
+        sigemptyset(&by_default.sa_mask);
+        sigaction(signal_number, &by_default, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        raise(signal_number);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return false;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+}
+
+std::string signal_name(int number) {
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
-        add(number == SIGRTMIN   ? std::string("SIGRTMIN")
-            : number == SIGRTMAX ? std::string("SIGRTMAX")
-                                 : "SIGRTMIN_" + std::to_string(number - SIGRTMIN),
-            number);
+    if (number >= SIGRTMIN) {
+        return number == SIGRTMIN   ? std::string("SIGRTMIN")
+               : number == SIGRTMAX ? std::string("SIGRTMAX")
+                                    : "SIGRTMIN_" + std::to_string(number - SIGRTMIN);
     }
 #endif
+#if defined(__GLIBC__)
+    if (const char* name = sigabbrev_np(number); name != nullptr) {
+        return std::string("SIG") + name;
+    }
+#endif
+    return "SIGNAL_" + std::to_string(number);
+}
+
+// Every signal whose default action ends a process here, as the running system says, not the
+// build: the program must catch each of them to give the terminal back. SIGKILL cannot be
+// caught, SIGPIPE is ignored (lost output says it), and numbers the C library keeps for itself
+// (glibc's between the last standard signal and SIGRTMIN) nobody can catch.
+std::vector<EndingSignal> ending_signals() {
+    std::vector<EndingSignal> list;
+#if defined(SIGRTMAX)
+    const int last = SIGRTMAX;
+#else
+    const int last = NSIG - 1;
+#endif
+    for (int number = 1; number <= last; ++number) {
+        struct sigaction current {};
+        if (number == SIGKILL || number == SIGPIPE || sigaction(number, nullptr, &current) != 0) {
+            continue;
+        }
+        if (ends_a_process(number)) {
+            list.push_back({signal_name(number), number});
+        }
+    }
     return list;
 }
 

@@ -17,6 +17,7 @@
 //        with no signal blocked, until the program gets a signal (from the test, which sees
 //        that wait in /proc/PID/syscall), and is made then; or MARK: the call is made as it is,
 //        and the rule is only noted, for the rule after it to count from.
+//        For read, EOF: the call is not made and answers 0, the end of input.
 // NTH    the first call of that kind that is hit, counting from 1; with a `+` before it
 //        (`write:SIGTERM:+1`), counting only the calls made once the rule before it in the list
 //        has been applied: "the first write after that tcsetattr".
@@ -27,6 +28,17 @@
 // "read@tty 3 EIO 81234567890": the rule's call, which of its kind, what was done, and when,
 // in microseconds on the monotonic clock. A test tells from it that the call it meant was there
 // to fail, and when it was.
+//
+// Two files the test writes when it wants, each holding a number:
+//   COMFORT_WALL_CLOCK   seconds the wall clock (clock_gettime's CLOCK_REALTIME and its coarse
+//                        form, gettimeofday, time) reads ahead, or behind if negative: as if the
+//                        clock were set then, which only root may do for real, and to the whole
+//                        machine.
+//   COMFORT_SCREEN_ROOM  bytes the terminals take from then on, and then no more: a write takes
+//                        what room is left (a blocking one then waits for a signal, as a full
+//                        terminal holds it), one with no room answers EAGAIN or, blocking,
+//                        waits; a poll for writing on a terminal finds no room and waits out its
+//                        timeout.
 #undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -34,6 +46,7 @@
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -95,6 +108,7 @@ struct Rule {
     bool mark = false;
     bool after_previous = false;  // counts only once the rule before it has been applied
     bool applied = false;
+    bool end_of_input = false;
     long seen = 0;
 };
 constexpr int MOST_RULES = 8;
@@ -161,6 +175,7 @@ bool parse_rule(const char* text, std::size_t length, Rule& rule) {
     rule.hold = std::strcmp(fields[1], "HOLD") == 0;
     rule.mark = std::strcmp(fields[1], "MARK") == 0;
     rule.after_previous = fields[2][0] == '+';
+    rule.end_of_input = rule.call == READ && std::strcmp(fields[1], "EOF") == 0;
     rule.nth = std::strtol(fields[2], nullptr, 10);
     const char* how = field_count > 3 ? fields[3] : "";
     rule.always = std::strcmp(how, "always") == 0;
@@ -168,8 +183,8 @@ bool parse_rule(const char* text, std::size_t length, Rule& rule) {
     const bool how_known =
         *how == '\0' || (rule.signal != 0 ? rule.before || !std::strcmp(how, "after")
                                           : rule.always || !std::strcmp(how, "once"));
-    const int actions =
-        (rule.error != 0) + (rule.signal != 0) + (rule.hold ? 1 : 0) + (rule.mark ? 1 : 0);
+    const int actions = (rule.error != 0) + (rule.signal != 0) + (rule.hold ? 1 : 0) +
+                        (rule.mark ? 1 : 0) + (rule.end_of_input ? 1 : 0);
     return rule.call != CALL_COUNT && actions == 1 && rule.nth > 0 && how_known;
 }
 
@@ -288,6 +303,7 @@ const char* name_of(const Named* table, std::size_t count, int value) {
 struct Verdict {
     int error = 0;
     int signal = 0;
+    bool end_of_input = false;
 };
 
 Verdict judge(Call call, const Subject& subject) {
@@ -312,6 +328,9 @@ Verdict judge(Call call, const Subject& subject) {
             sigemptyset(&none);
             sigsuspend(&none);
             errno = saved_errno;
+        } else if (rule.end_of_input) {
+            note(rule, "EOF");
+            verdict.end_of_input = true;
         } else if (rule.error != 0) {
             note(rule, name_of(ERRORS, std::size(ERRORS), rule.error));
             verdict.error = rule.error;
@@ -336,10 +355,12 @@ void after(const Verdict& verdict) {
 
 // The functions this module stands in front of, looked up once before main: dlsym() is not
 // safe in a signal handler, and the program calls some of them from its handlers.
-constexpr const char* NEXT_NAMES[] = {
-    "open",      "open64",          "openat",    "openat64", "read", "write", "tcgetattr",
-    "tcsetattr", "fcntl",           "fcntl64",   "ioctl",    "poll", "ppoll", "select",
-    "pselect",   "clock_nanosleep", "nanosleep", "close",    "pipe2"};
+constexpr const char* NEXT_NAMES[] = {"open",         "open64",  "openat",    "openat64",
+                                      "read",         "write",   "tcgetattr", "tcsetattr",
+                                      "fcntl",        "fcntl64", "ioctl",     "poll",
+                                      "ppoll",        "select",  "pselect",   "clock_nanosleep",
+                                      "nanosleep",    "close",   "pipe2",     "clock_gettime",
+                                      "gettimeofday", "time"};
 void* next_functions[std::size(NEXT_NAMES)] = {};
 
 __attribute__((constructor)) void find_next_functions() {
@@ -419,6 +440,118 @@ using PpollFunction = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*)
 using SelectFunction = int (*)(int, fd_set*, fd_set*, fd_set*, timeval*);
 using PselectFunction = int (*)(int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*);
 
+// The files of COMFORT_WALL_CLOCK and COMFORT_SCREEN_ROOM, read by system calls of this
+// module's own; false while the file holds no number.
+const char* wall_clock_path = nullptr;
+const char* screen_room_path = nullptr;
+
+__attribute__((constructor)) void read_files() {
+    wall_clock_path = std::getenv("COMFORT_WALL_CLOCK");
+    screen_room_path = std::getenv("COMFORT_SCREEN_ROOM");
+}
+
+bool number_in(const char* path, long long& number) {
+    if (path == nullptr) {
+        return false;
+    }
+    const int saved_errno = errno;
+    char text[32] = {};
+    const long file = syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
+    long length = 0;
+    if (file >= 0) {
+        length = syscall(SYS_read, file, text, sizeof text - 1);
+        syscall(SYS_close, file);
+    }
+    errno = saved_errno;
+    if (length <= 0) {
+        return false;
+    }
+    char* end = nullptr;
+    number = std::strtoll(text, &end, 10);
+    return end != text;
+}
+
+long long wall_clock_ahead() {
+    long long seconds = 0;
+    return number_in(wall_clock_path, seconds) ? seconds : 0;
+}
+
+// The room the terminals have left once the test has given it; -1 before.
+long long room_left = -1;
+
+bool screen_room_given() {
+    long long room = 0;
+    if (room_left < 0 && number_in(screen_room_path, room) && room >= 0) {
+        room_left = room;
+    }
+    return room_left >= 0;
+}
+
+bool on_terminal(int file) {
+    return std::strcmp(kind_of_file(file), "tty") == 0;
+}
+
+// Waits, as a call that cannot go on does, until a signal comes.
+void hold_until_signal() {
+    const int saved_errno = errno;
+    sigset_t none;
+    sigemptyset(&none);
+    sigsuspend(&none);
+    errno = saved_errno;
+}
+
+ssize_t write_within_room(int file, const void* bytes, std::size_t count) {
+    const auto real = next<WriteFunction>("write");
+    if (count == 0 || !screen_room_given() || !on_terminal(file)) {
+        return real(file, bytes, count);
+    }
+    const bool blocking = (syscall(SYS_fcntl, file, F_GETFL) & O_NONBLOCK) == 0;
+    ssize_t written = 0;
+    if (room_left > 0) {
+        const auto taken = static_cast<std::size_t>(room_left) < count
+                               ? static_cast<std::size_t>(room_left)
+                               : count;
+        written = real(file, bytes, taken);
+        if (written > 0) {
+            room_left -= written;
+        }
+        if (written < 0 || static_cast<std::size_t>(written) == count) {
+            return written;
+        }
+    }
+    if (!blocking) {
+        if (written > 0) {
+            return written;
+        }
+        errno = EAGAIN;
+        return -1;
+    }
+    hold_until_signal();  // the rest would wait for room that never comes
+    if (written > 0) {
+        return written;
+    }
+    errno = EINTR;
+    return -1;
+}
+
+// A poll for room on a terminal that has none: nothing is ready within the timeout.
+bool finds_no_room(const pollfd* files, nfds_t count) {
+    return count > 0 && (files[0].events & POLLOUT) != 0 && screen_room_given() && room_left == 0 &&
+           on_terminal(files[0].fd);
+}
+
+int wait_out(pollfd* files, nfds_t count, int milliseconds) {
+    for (nfds_t i = 0; i < count; ++i) {
+        files[i].revents = 0;
+    }
+    if (milliseconds < 0) {
+        hold_until_signal();
+        errno = EINTR;
+        return -1;
+    }
+    return next<PollFunction>("poll")(nullptr, 0, milliseconds);
+}
+
 }  // namespace
 
 extern "C" {
@@ -475,7 +608,17 @@ int __openat64_2(int folder, const char* path, int flags) {
 }
 
 ssize_t read(int file, void* bytes, std::size_t count) {
-    return through<ssize_t, ReadFunction>(READ, on_file(file), "read", -1, file, bytes, count);
+    const Verdict verdict = judge(READ, on_file(file));
+    if (verdict.end_of_input) {
+        return 0;
+    }
+    if (verdict.error != 0) {
+        errno = verdict.error;
+        return -1;
+    }
+    const ssize_t result = next<ReadFunction>("read")(file, bytes, count);
+    after(verdict);
+    return result;
 }
 
 ssize_t __read_chk(int file, void* bytes, std::size_t count, std::size_t) {
@@ -483,7 +626,14 @@ ssize_t __read_chk(int file, void* bytes, std::size_t count, std::size_t) {
 }
 
 ssize_t write(int file, const void* bytes, std::size_t count) {
-    return through<ssize_t, WriteFunction>(WRITE, on_file(file), "write", -1, file, bytes, count);
+    const Verdict verdict = judge(WRITE, on_file(file));
+    if (verdict.error != 0) {
+        errno = verdict.error;
+        return -1;
+    }
+    const ssize_t result = write_within_room(file, bytes, count);
+    after(verdict);
+    return result;
 }
 
 int tcgetattr(int file, termios* modes) noexcept {
@@ -533,6 +683,9 @@ int ioctl(int file, unsigned long request, ...) noexcept {
 #endif
 
 int poll(pollfd* files, nfds_t count, int milliseconds) {
+    if (finds_no_room(files, count)) {
+        return wait_out(files, count, milliseconds);
+    }
     return through<int, PollFunction>(POLL, on_poll(files, count), "poll", -1, files, count,
                                       milliseconds);
 }
@@ -600,6 +753,34 @@ int pipe2(int files[2], int flags) noexcept {
 
 int pipe(int files[2]) noexcept {
     return pipe2(files, 0);
+}
+
+// The wall clock as the test has set it.
+int clock_gettime(clockid_t clock, timespec* now) noexcept {
+    using Function = int (*)(clockid_t, timespec*);
+    const int result = next<Function>("clock_gettime")(clock, now);
+    if (result == 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE)) {
+        now->tv_sec += static_cast<time_t>(wall_clock_ahead());
+    }
+    return result;
+}
+
+int gettimeofday(timeval* now, void* zone) noexcept {
+    using Function = int (*)(timeval*, void*);
+    const int result = next<Function>("gettimeofday")(now, zone);
+    if (result == 0) {
+        now->tv_sec += static_cast<time_t>(wall_clock_ahead());
+    }
+    return result;
+}
+
+time_t time(time_t* now) noexcept {
+    using Function = time_t (*)(time_t*);
+    const time_t result = next<Function>("time")(nullptr) + static_cast<time_t>(wall_clock_ahead());
+    if (now != nullptr) {
+        *now = result;
+    }
+    return result;
 }
 
 }  // extern "C"

@@ -199,9 +199,11 @@ bool selects_forever(const BlockedCall& blocked) {
     sigaddset(&fg, SIGUSR1);
     sigaddset(&fg, SIGUSR2);
     sigprocmask(SIG_BLOCK, &fg, nullptr);
-    int to_cat[2] = {-1, -1};
-    if (options.through_cat) {
-        open_pipe(to_cat);
+    // cat in the job's process group: after the program (`| cat`) or before it (`cat |`).
+    const bool with_cat = options.through_cat || options.keys_through_cat;
+    int cat_pipe[2] = {-1, -1};
+    if (with_cat) {
+        open_pipe(cat_pipe);
     }
     const pid_t job = fork();
     if (job == 0) {
@@ -209,25 +211,32 @@ bool selects_forever(const BlockedCall& blocked) {
         if (!options.started_in_background) {
             tcsetpgrp(terminal, getpgrp());
         }
-        if (to_cat[1] >= 0) {
-            dup2(to_cat[1], STDOUT_FILENO);
+        if (options.through_cat) {
+            dup2(cat_pipe[1], STDOUT_FILENO);
+        } else if (options.keys_through_cat) {
+            dup2(cat_pipe[0], STDIN_FILENO);
         }
         exec_program(program, folder, false);
     }
     setpgid(job, job);
     pid_t cat = -1;
-    if (options.through_cat) {
+    if (with_cat) {
         cat = fork();
         if (cat == 0) {
             setpgid(0, job);
-            dup2(to_cat[0], STDIN_FILENO);
-            dup2(terminal, STDOUT_FILENO);
+            if (options.through_cat) {
+                dup2(cat_pipe[0], STDIN_FILENO);
+                dup2(terminal, STDOUT_FILENO);
+            } else {
+                dup2(cat_pipe[1], STDOUT_FILENO);
+            }
+            reset_signals();
             execl("/bin/cat", "cat", static_cast<char*>(nullptr));
             _exit(127);
         }
         setpgid(cat, job);
-        close(to_cat[0]);
-        close(to_cat[1]);
+        close(cat_pipe[0]);
+        close(cat_pipe[1]);
     }
     if (!options.started_in_background) {
         tcsetpgrp(terminal, job);
@@ -269,6 +278,10 @@ bool selects_forever(const BlockedCall& blocked) {
         }
         if (member == job) {
             program_status = status;
+            // The cat before the program reads the terminal for good: it ends with the program.
+            if (options.keys_through_cat && !cat_ended) {
+                kill(cat, SIGKILL);
+            }
         } else {
             cat_ended = true;
         }

@@ -35,6 +35,10 @@ class PtySession {
         // own in the terminal's foreground, which can stop (it is not orphaned) and keeps the
         // terminal while stopped. wait_for_stops counts its stops.
         bool job_left_in_foreground = false;
+        // For a shell job: standard input a pipe from `cat` of the terminal, run in the job's
+        // process group, as `cat | comfort-advisor`. The shell takes the job for stopped only
+        // once both are, as shells do.
+        bool keys_through_cat = false;
         // Standard output a pipe (read into piped()), standard input still the terminal.
         bool output_to_pipe = false;
         // Standard input a pipe (see write_input and close_input), as in `comfort-advisor <

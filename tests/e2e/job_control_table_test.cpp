@@ -1,0 +1,126 @@
+// Stops that come from elsewhere, as a shell's job control and the system handle them: a job
+// whose keys come through `cat` stops whole, a job continued in the background again and again
+// leaves the terminal alone, and a stop the system discards is neither taken for a continue
+// nor tried again and again.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include "advisor_run.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The processor time the program has used so far, from /proc/PID/stat.
+milliseconds cpu_time(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    std::getline(file, field, ')');  // the name, which may hold blanks
+    long long user = 0;
+    long long system = 0;
+    for (int index = 3; index <= 15 && file >> field; ++index) {
+        if (index == 14) {
+            user = std::stoll(field);
+        } else if (index == 15) {
+            system = std::stoll(field);
+        }
+    }
+    return milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+bool stopped(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    std::getline(file, field, ')');
+    file >> field;
+    return field == "T";
+}
+
+struct JobCase {
+    const char* name;
+    enum Setup { SHELL_JOB, CAT_INTO_SHELL_JOB, ORPHANED_IN_THE_BACKGROUND } setup;
+    int background_continues;  // bg after the stop, each followed by its stop
+};
+
+void PrintTo(const JobCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StopFromElsewhere : public ::testing::TestWithParam<JobCase> {};
+
+TEST_P(StopFromElsewhere, StopsWholeOrGoesOnAndLeavesTheTerminalAsFound) {
+    const JobCase& c = GetParam();
+    PtySession::Options options;
+    options.as_shell_job = c.setup != JobCase::ORPHANED_IN_THE_BACKGROUND;
+    options.keys_through_cat = c.setup == JobCase::CAT_INTO_SHELL_JOB;
+    options.with_foreground_holder = c.setup == JobCase::ORPHANED_IN_THE_BACKGROUND;
+    auto session = start_at_menu(options);
+    if (c.setup == JobCase::ORPHANED_IN_THE_BACKGROUND) {
+        // No shell: the program's process group is orphaned, and the system discards a stop.
+        session->take_foreground();
+    }
+    const std::string before = session->raw();
+    session->signal(SIGTSTP);
+    int stops = 0;
+    if (options.as_shell_job) {
+        // The shell sees the job stopped only once every process of it is.
+        ASSERT_TRUE(session->wait_for_stops(++stops)) << "the job did not stop whole";
+        EXPECT_NE(session->foreground_group(), session->pid()) << "the shell has no terminal";
+        EXPECT_EQ(session->raw(), before + GIVEN_BACK);
+        for (int i = 0; i < c.background_continues; ++i) {
+            session->continue_job_in_background();
+            ASSERT_TRUE(session->wait_for_stops(++stops)) << "went on in the background";
+        }
+    } else {
+        // Given back for the stop, then going on, waiting for a key.
+        ASSERT_TRUE(session->wait_until([&] {
+            return same_modes(session->modes(), session->modes_at_start());
+        })) << "not given back for the stop";
+        ASSERT_TRUE(session->wait_until_waiting_for_input(/*or_polling=*/true))
+            << "not waiting: " << session->current_syscall();
+    }
+    // Nothing more: no spin, no paint over the shell's screen, the modes left as the shell has
+    // them.
+    const std::string then = session->raw();
+    const milliseconds cpu_before = cpu_time(session->pid());
+    session->settle(milliseconds(500));
+    EXPECT_LT(cpu_time(session->pid()) - cpu_before, milliseconds(50)) << "it spun";
+    EXPECT_EQ(session->raw().substr(then.size()), "") << "written over the shell's screen";
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()))
+        << "the keyboard set in key mode";
+    EXPECT_EQ(stopped(session->pid()), options.as_shell_job);
+
+    if (options.as_shell_job) {
+        // fg: the job is the terminal's again, whole: the keys come through cat too.
+        const std::string at_stop = session->raw();
+        session->continue_job();
+        ASSERT_TRUE(session->wait_until([&] { return session->raw() == at_stop + menu_bytes(); }))
+            << "after fg it wrote "
+            << ::testing::PrintToString(session->raw().substr(at_stop.size()).substr(0, 300));
+        ASSERT_TRUE(session->wait_until_waiting_for_input());
+        session->send("b\n");  // cat reads the terminal by lines
+        ASSERT_TRUE(session->wait_for_raw(painted(INFORMATION)));
+    } else {
+        session->signal(SIGTERM);
+        EXPECT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
+        EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+    }
+}
+
+const JobCase JOB_CASES[] = {
+    {"KeysThroughCat", JobCase::CAT_INTO_SHELL_JOB, 0},
+    {"ContinuedTwiceInTheBackground", JobCase::SHELL_JOB, 2},
+    {"DiscardedInAnOrphanedBackgroundGroup", JobCase::ORPHANED_IN_THE_BACKGROUND, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(JobControl, StopFromElsewhere, ::testing::ValuesIn(JOB_CASES),
+                         [](const ::testing::TestParamInfo<JobCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
