@@ -37,6 +37,11 @@ int open_picture(const char* name) {
     return stated && S_ISDIR(status.st_mode) ? A_FOLDER : NOT_A_PICTURE;
 }
 
+// A UTF-8 continuation byte: the rest of a character begun before it.
+bool continues_a_character(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
 // A picture that cannot be shown ends the program with its message, which stays in sight.
 [[noreturn]] void give_up(const char* message) {
     end_with_message(message);
@@ -65,7 +70,8 @@ bool paint_picture(const char* name) {
     // One read per byte, each byte written before the next is read: no buffer is held. A paint
     // that a stop, a continue or a resize cuts short is given up, and nothing more of it is
     // written: the screen is painted anew instead, once the next wait has seen to the signal.
-    while (!paint_cut_short()) {
+    // It is given up only between two characters, so that a terminal never holds part of one.
+    for (;;) {
         unsigned char byte = 0;
         const ssize_t count = read(file, &byte, 1);
         if (count == 0) {
@@ -76,6 +82,9 @@ bool paint_picture(const char* name) {
                 continue;
             }
             give_up("Read Error");
+        }
+        if (!continues_a_character(byte) && paint_cut_short()) {
+            break;
         }
         if (byte != '\r') {
             put_char(byte);

@@ -42,14 +42,19 @@ int input_byte(int milliseconds) {
         if (ready == WAIT_TIMED_OUT) {
             return NO_BYTE;
         }
-        if (ready == WAIT_READY) {
+        // A keyboard that cannot be waited on is read all the same: a blocking one waits in the
+        // read itself.
+        if (ready == WAIT_READY || ready == WAIT_FAILED) {
             unsigned char byte = 0;
             const ssize_t count = read(STDIN_FILENO, &byte, 1);
             if (count == 1) {
                 return byte;
             }
-            // The end of input, or a dead keyboard: nothing more will come.
-            if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+            // The end of input, or a dead keyboard: nothing more will come. So too for a
+            // non-blocking keyboard that cannot be waited on, which would only be tried again
+            // and again.
+            if (count == 0 || (errno != EINTR && errno != EAGAIN) ||
+                (errno == EAGAIN && ready == WAIT_FAILED)) {
                 end_program();
             }
             // A keyboard left non-blocking by another program is waited on again.

@@ -21,7 +21,19 @@ std::size_t held_count = 0;
 // waits; one that does not (full, or a write cut short by a signal) is waited on, and that wait
 // sees to the signal.
 void write_whole(int file, const char* bytes, std::size_t count) {
-    while (count > 0 && !screen_lost()) {
+    for (;;) {
+        if (screen_lost()) {
+            // Given up, but not inside a character: the terminal would hold its first bytes
+            // and show the wreck of it once the screen is painted anew.
+            std::size_t rest = 0;
+            while (rest < count && (static_cast<unsigned char>(bytes[rest]) & 0xC0) == 0x80) {
+                ++rest;
+            }
+            count = rest;
+        }
+        if (count == 0) {
+            return;
+        }
         const ssize_t written = write(file, bytes, count);
         if (written > 0) {
             bytes += written;
@@ -33,9 +45,14 @@ void write_whole(int file, const char* bytes, std::size_t count) {
             // The screen can no longer be written to.
             end_process(CURSOR_BELOW_PICTURE, EXIT_FAILURE);
         }
-        // Not all taken: a screen that fell behind, or a signal that cut the write short.
-        if (wait_writable(file, WAIT_FOREVER) == WAIT_WOKEN) {
+        // Not all taken: a screen that fell behind, or a signal that cut the write short. A
+        // screen that cannot be waited on takes the failed write as its last.
+        const bool full = written < 0 && errno == EAGAIN;
+        const WaitResult room = wait_writable(file, WAIT_FOREVER);
+        if (room == WAIT_WOKEN) {
             (void)see_to_signals();
+        } else if (room == WAIT_FAILED && full) {
+            end_process(CURSOR_BELOW_PICTURE, EXIT_FAILURE);
         }
     }
 }

@@ -80,8 +80,11 @@ bool pause_until(long long deadline) {
         const long long left = deadline - now;
         const auto milliseconds = static_cast<int>((left + NANOSECONDS_PER_MILLISECOND - 1) /
                                                    NANOSECONDS_PER_MILLISECOND);
-        if (wait_for_wake(milliseconds) == WAIT_WOKEN) {
+        const WaitResult woken = wait_for_wake(milliseconds);
+        if (woken == WAIT_WOKEN) {
             (void)see_to_signals();
+        } else if (woken == WAIT_FAILED) {
+            return true;  // no wait to be had: the pause is over rather than a loop
         }
     }
 }

@@ -21,7 +21,7 @@ WaitResult from_count(int ready) {
     if (ready == 0) {
         return WAIT_TIMED_OUT;
     }
-    return errno == EINTR ? WAIT_WOKEN : WAIT_READY;  // the read or write tells what failed
+    return errno == EINTR ? WAIT_WOKEN : WAIT_FAILED;
 }
 
 timeval as_timeval(int milliseconds) {

@@ -16,6 +16,7 @@ enum WaitResult {
     WAIT_READY,      // a byte can be read, or at least one written, without blocking
     WAIT_TIMED_OUT,  // nothing within the time given
     WAIT_WOKEN,      // a signal came first: see to what it asked for (events.h)
+    WAIT_FAILED,     // the file cannot be waited on at all: neither poll() nor select() takes it
 };
 
 // Opens the pipe, once, before any handler that wakes the main flow is installed. False when

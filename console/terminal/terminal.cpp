@@ -228,12 +228,15 @@ bool enter_key_mode() {
 }
 
 void give_back_for_stop() {
-    if (in_background()) {
-        return;  // the terminal is someone else's already, modes and screen alike
-    }
-    if (state == KEY_MODE) {
+    // In the background the screen is someone else's, and so are the modes, unless whoever has
+    // the terminal left them as the program set them.
+    const bool background = in_background();
+    if (state == KEY_MODE && (!background || still_in_key_mode())) {
         (void)set_modes(found_modes);  // a terminal that refuses them now may take them later
         state = GIVEN_BACK;            // marked only once they are back
+    }
+    if (background) {
+        return;
     }
     if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
         wait_until_pipe_read();
