@@ -24,7 +24,8 @@ void show_notice(ScreenSize size) {
     put_text(SEQ_HIDE_CURSOR);
     put_text(SEQ_TOP_LEFT);
     put_text("The advisor needs 80 columns and 24 rows;");
-    put_formatted("\033[2;1fthis terminal has %d columns and %d rows.", size.columns, size.rows);
+    put_formatted("\033[2;1fthis terminal has %d column%s and %d row%s.", size.columns,
+                  size.columns == 1 ? "" : "s", size.rows, size.rows == 1 ? "" : "s");
     put_text("\033[3;1fEnlarge it to go on, or press Q to quit.");
 }
 

@@ -6,9 +6,11 @@
 #include "console/process_end.h"
 #include "console/signals.h"
 #include "console/terminal.h"
+#include "console/terminal_kind.h"
 #include "console/wait.h"
 
 void start_console(void (*repaint)()) {
+    end_if_screens_cannot_show();
     if (!start_terminal()) {
         end_at_start("the terminal's modes cannot be read");
     }
