@@ -19,7 +19,8 @@ constexpr int FOREVER = WAIT_FOREVER;
 // effect within a tenth of a second, so it feels immediate.
 constexpr int ESCAPE_MILLISECONDS = 75;
 
-// Once ESC [, ESC O or a terminal string's opening (ESC P, ESC ], ESC X, ESC ^, ESC _) is in,
+// Once ESC [, ESC O, ESC N, an intermediate byte after ESC or a terminal string's opening (ESC P,
+// ESC ], ESC X, ESC ^, ESC _), or one of their 8-bit forms, is in,
 // the key is surely a sequence and only its rest is awaited, so the wait can be long: only a
 // sequence that never ends (Alt with one of those keys) pays it in full. A slow
 // link holds bytes apart by 150 ms and more, and a packet lost on an ssh link is sent again
@@ -85,21 +86,63 @@ constexpr bool in_range(int byte, int first, int last) {
 }
 
 constexpr int BELL = 7;
-
-// A terminal string's body is read for at most this many bytes, its terminator's first byte
-// among them. The replies and reports a terminal sends (its identity, a colour, a setting, a
-// capability) are tens to a few hundred bytes, so 4 KiB takes any of them whole, and an
-// introducer that no terminator follows, or one lost on the way, holds up the keys typed after
-// it for no more than these few KiB.
-constexpr int STRING_LIMIT = 4096;
+constexpr int CANCEL = 0x18;      // CAN
+constexpr int SUBSTITUTE = 0x1A;  // SUB
+// The 8-bit string terminator (ST).
+constexpr int EIGHT_BIT_TERMINATOR = 0x9C;
 
 // The byte after an ESC that ended a terminal string. Read to see whether the ESC was the
 // string's terminator, it is the second byte of the key that the ESC begins.
 int held_after_escape = NO_BYTE;
 
-// CSI and SS3: middle bytes from `first_middle` to 0x3F (CSI's parameters and intermediates,
-// SS3's parameters only, as in Shift-F2's ESC O 2 Q), then one final byte. Any other byte
-// breaks it and is the next key.
+// How a UTF-8 character goes on after its first byte: how many more bytes, and the range of the
+// second (the later ones are 0x80 to 0xBF), which keeps out overlong forms and surrogates.
+struct CharacterShape {
+    int first;
+    int last;
+    int more;
+    int second_first;
+    int second_last;
+};
+
+constexpr CharacterShape CHARACTER_SHAPES[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+
+const CharacterShape* character_shape(int byte) {
+    for (const CharacterShape& shape : CHARACTER_SHAPES) {
+        if (in_range(byte, shape.first, shape.last)) {
+            return &shape;
+        }
+    }
+    return nullptr;
+}
+
+// The rest of a UTF-8 character whose first byte is in, so that the character is one key and
+// none of its bytes is read as a key of its own (0x9B in "ě" is no CSI). A terminal sends a
+// character at once, but a link may hold its bytes apart as it does a sequence's, so each is
+// awaited as long. A byte that cannot go on the character is the next key.
+void skip_character(const CharacterShape& shape) {
+    for (int index = 0; index < shape.more; ++index) {
+        const int byte = input_byte(REST_MILLISECONDS);
+        if (byte == NO_BYTE) {
+            return;
+        }
+        const bool fits = index == 0 ? in_range(byte, shape.second_first, shape.second_last)
+                                     : in_range(byte, 0x80, 0xBF);
+        if (!fits) {
+            held_byte = byte;
+            return;
+        }
+    }
+}
+
+// CSI, SS2 and SS3: middle bytes from `first_middle` to 0x3F (CSI's parameters and
+// intermediates, SS2's and SS3's parameters only, as in Shift-F2's ESC O 2 Q), then one final
+// byte. Any other byte breaks it and is the next key: CAN and SUB, which cancel a sequence, among
+// them.
 void skip_to_final_byte(int byte, int first_middle) {
     while (in_range(byte, first_middle, 0x3F)) {
         byte = sequence_byte(REST_MILLISECONDS);
@@ -109,48 +152,91 @@ void skip_to_final_byte(int byte, int first_middle) {
     }
 }
 
+// An escape sequence with intermediate bytes (0x20 to 0x2F) after its ESC, such as ESC ! e or
+// ESC $ Q: more intermediates, then one final byte (0x30 to 0x7E). Any other byte breaks it and
+// is the next key. Once an intermediate is in, the key is a sequence, as after ESC [; Alt with a
+// space or with one of !"#$%&'()*+,-./ pays the wait, as Alt with [ does.
+void skip_intermediates() {
+    int byte = sequence_byte(REST_MILLISECONDS);
+    while (in_range(byte, 0x20, 0x2F)) {
+        byte = sequence_byte(REST_MILLISECONDS);
+    }
+    if (byte != NO_BYTE && !in_range(byte, 0x30, 0x7E)) {
+        held_byte = byte;
+    }
+}
+
+// Whether a byte can come next in a mouse report with UTF-8 coordinates: a value's first byte
+// (0x20 to 0x7F, or a lead byte 0xC2 to 0xDF) or, after a lead byte, its continuation byte.
+constexpr bool fits_utf8_report(int byte, bool after_lead) {
+    return after_lead ? in_range(byte, 0x80, 0xBF)
+                      : in_range(byte, 0x20, 0x7F) || in_range(byte, 0xC2, 0xDF);
+}
+
 // A mouse report after ESC [ M, sent when another program left the reports on: button, column
-// and row, each 32 more. Each is one raw byte, whatever its value, or with UTF-8 coordinates a
-// value over 95 is two bytes (lead 0xC2 to 0xDF, then a continuation byte). A lead byte that no
-// continuation byte follows was a raw value, and the byte after it is the next value, or after
-// the third the next key.
-void skip_mouse_report() {
-    int next = NO_BYTE;
-    for (int value = 0; value < 3; ++value) {
-        const int byte = next != NO_BYTE ? next : input_byte(REST_MILLISECONDS);
-        next = NO_BYTE;
+// and row, each 32 more. A raw report is three bytes, whatever their values. With UTF-8
+// coordinates a value over 95 is two bytes, a lead byte (0xC2 to 0xDF) and a continuation byte,
+// so such a report is three to six bytes. Both readings are followed at once:
+// - a byte that cannot be part of a UTF-8 report (a control byte, 0x80 to 0xC1, 0xE0 and above,
+//   or a lead byte without its continuation byte after it) makes the report raw, and it ends
+//   with its third byte;
+// - a report that still reads as UTF-8 after three bytes but has fewer than three values then
+//   (a lead and a continuation byte were one UTF-8 value over 95, or a raw column from 162 to
+//   191 and a raw row from 96 to 159) goes on to its next byte if that can go on it; it is raw,
+//   and ended, if the byte cannot (the ESC of the next report in a stream of them, say) or if
+//   none comes in time.
+// So a UTF-8 report is never misread, and a raw one only on a terminal at least 162 columns
+// wide and 96 rows tall, by a printable key typed within the wait after a click in that corner.
+// A report that came after the 8-bit CSI is raw: a terminal in UTF-8 sends its C1 controls as
+// UTF-8 characters, so one that sends the raw byte is not in UTF-8.
+void skip_mouse_report(bool raw) {
+    int count = 0;
+    int values = 0;  // the values the UTF-8 reading has whole
+    bool after_lead = false;
+    while (count < 3 || (!raw && values < 3)) {
+        const int byte = input_byte(REST_MILLISECONDS);
         if (byte == NO_BYTE) {
             return;
         }
-        if (in_range(byte, 0xC2, 0xDF)) {
-            const int second = input_byte(REST_MILLISECONDS);
-            if (second == NO_BYTE) {
+        if (!raw && !fits_utf8_report(byte, after_lead)) {
+            if (count >= 3) {
+                held_byte = byte;
                 return;
             }
-            if (!in_range(second, 0x80, 0xBF)) {
-                next = second;
-            }
+            raw = true;
         }
-    }
-    if (next != NO_BYTE) {
-        held_byte = next;
+        ++count;
+        after_lead = !after_lead && in_range(byte, 0xC2, 0xDF);
+        values += after_lead ? 0 : 1;
     }
 }
 
 // A terminal string (DCS, SOS, OSC, PM or APC: ESC P, X, ], ^ or _), a reply to a query that an
 // earlier program made or a report of the terminal's own, read through its terminator, BEL or
-// ST (ESC \). Its introducer makes the key surely a sequence, so each further byte is awaited as
-// long as a sequence's rest (Alt with P, X, ], ^ or _ pays that wait, as Alt with [ or O does).
-// An ESC not followed by \ ends the string too, as a terminal takes it: that ESC begins the next
-// key. The 8-bit ST (0x9C) is no terminator: in UTF-8 text, such as a window title, it is a
-// continuation byte.
-void skip_string() {
-    for (int length = 0; length < STRING_LIMIT; ++length) {
+// ST (ESC \), however long it is: a clipboard's contents can be many KiB, and its tail must not
+// be read as keys. Nothing of it is kept. Its introducer makes the key surely a sequence, so each
+// further byte is awaited as long as a sequence's rest (Alt with P, X, ], ^ or _ pays that wait,
+// as Alt with [ or O does), and a string that no terminator ends is given up once none comes. An
+// ESC not followed by \ ends the string too, as a terminal takes it: that ESC begins the next
+// key; so do CAN and SUB, which cancel it and are the next key. The 8-bit ST (0x9C) ends only a
+// string begun with an 8-bit introducer: in a string begun with ESC, such as a window title in
+// UTF-8, it is a continuation byte.
+void skip_string(bool eight_bit) {
+    for (;;) {
         const int byte = input_byte(REST_MILLISECONDS);
         switch (byte) {
             case NO_BYTE:
             case BELL:
                 return;
+            case CANCEL:
+            case SUBSTITUTE:
+                held_byte = byte;
+                return;
+            case EIGHT_BIT_TERMINATOR:
+                if (eight_bit) {
+                    return;
+                }
+                break;
             case KEY_ESCAPE:
                 held_after_escape = input_byte(REST_MILLISECONDS);
                 if (held_after_escape == '\\') {
@@ -165,19 +251,68 @@ void skip_string() {
     }
 }
 
-// What follows ESC [.
-void skip_bracketed() {
+// What follows CSI (ESC [ or 0x9B).
+void skip_bracketed(bool eight_bit) {
     const int byte = sequence_byte(REST_MILLISECONDS);
     switch (byte) {
         case '[':  // the Linux console's F1 to F5: one more byte
             sequence_byte(REST_MILLISECONDS);
             return;
         case 'M':
-            skip_mouse_report();
+            skip_mouse_report(eight_bit);
             return;
         default:  // CSI, mouse reports with the values in parameters among them
             skip_to_final_byte(byte, 0x20);
             return;
+    }
+}
+
+// The rest of a sequence whose introducer is in: the byte after ESC, or the 7-bit form
+// (`byte` - 0x40) of an 8-bit one.
+void skip_introduced(int byte, bool eight_bit) {
+    switch (byte) {
+        case 'N':  // SS2: the keypad and function keys of some terminals
+        case 'O':  // SS3: F1 to F4 and the keypad, with a modifier on some terminals
+            skip_to_final_byte(sequence_byte(REST_MILLISECONDS), 0x30);
+            return;
+        case '[':
+            skip_bracketed(eight_bit);
+            return;
+        case 'P':
+        case 'X':
+        case ']':
+        case '^':
+        case '_':
+            skip_string(eight_bit);
+            return;
+        default:
+            break;
+    }
+    if (in_range(byte, 0x20, 0x2F)) {
+        skip_intermediates();
+    } else if (const CharacterShape* shape = character_shape(byte)) {
+        skip_character(*shape);  // Alt with a character of more than one byte
+    }
+    // Otherwise a lone Esc, or Alt with a key.
+}
+
+// The 8-bit controls that introduce a sequence, each read as its 7-bit form: SS2, SS3, CSI and
+// the strings' introducers DCS, SOS, OSC, PM and APC. Such a byte is a key's first byte only
+// where no UTF-8 lead byte comes before it, since a lead byte takes its continuation bytes with
+// it: there it cannot be part of a character.
+constexpr bool introduces_sequence(int byte) {
+    switch (byte) {
+        case 0x8E:
+        case 0x8F:
+        case 0x90:
+        case 0x98:
+        case 0x9B:
+        case 0x9D:
+        case 0x9E:
+        case 0x9F:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -191,22 +326,10 @@ void skip_sequence() {
     if (byte == KEY_ESCAPE) {  // Alt with a key that itself sends a sequence
         byte = sequence_byte(ESCAPE_MILLISECONDS);
     }
-    switch (byte) {
-        case 'O':  // SS3: F1 to F4 and the keypad, with a modifier on some terminals
-            skip_to_final_byte(sequence_byte(REST_MILLISECONDS), 0x30);
-            return;
-        case '[':
-            skip_bracketed();
-            return;
-        case 'P':
-        case 'X':
-        case ']':
-        case '^':
-        case '_':
-            skip_string();
-            return;
-        default:  // a lone Esc, or Alt with a key
-            return;
+    if (introduces_sequence(byte)) {  // Alt with a key that sends an 8-bit sequence
+        skip_introduced(byte - 0x40, true);
+    } else {
+        skip_introduced(byte, false);
     }
 }
 
@@ -226,6 +349,11 @@ int wait_for_key() {
     }
     if (byte == KEY_ESCAPE) {
         skip_sequence();
+    } else if (introduces_sequence(byte)) {
+        skip_introduced(byte - 0x40, true);
+        return KEY_ESCAPE;
+    } else if (const CharacterShape* shape = character_shape(byte)) {
+        skip_character(*shape);
     }
     return byte;
 }

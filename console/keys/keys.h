@@ -1,10 +1,12 @@
 #pragma once
 
-// One key: a byte as the keyboard sends it, or a key that sends a whole escape sequence
-// (a cursor or function key, with or without a modifier, Alt with a key, a mouse report), a
-// string the terminal sends by itself (a reply to a query, a report), or a lone Esc, which all
-// come back as ESC (27) with none of their bytes left over. Ctrl-C comes back as 3, Ctrl-Z as
-// 26. End of input ends the program.
+// One key: a byte as the keyboard sends it, a UTF-8 character (its first byte comes back, with
+// none of the others left over), or a key that sends a whole escape sequence (a cursor or
+// function key, with or without a modifier, Alt with a key, a mouse report), a string the
+// terminal sends by itself (a reply to a query, a report), or a lone Esc, which all come back as
+// ESC (27) with none of their bytes left over; so do their 8-bit forms (CSI as 0x9B, SS3 as 0x8F,
+// and the others), where the byte is no part of a UTF-8 character. Ctrl-C comes back as 3,
+// Ctrl-Z as 26. End of input ends the program.
 //
 // The wait for a key says what happened instead when the screen is lost (a resize, or a stop
 // and a continue): the caller paints it anew and waits again. A stop or a resize that comes

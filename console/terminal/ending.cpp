@@ -20,20 +20,24 @@ namespace {
 }  // namespace
 
 // Standard error that cannot be written to leaves the status to say it.
+void write_error(const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = write(STDERR_FILENO, text, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
 void complain(const char* what, int error) {
     const char* parts[] = {"comfort-advisor: ", what, ": ", std::strerror(error), "\n"};
     for (const char* part : parts) {
-        for (std::size_t left = std::strlen(part); left > 0;) {
-            const ssize_t written = write(STDERR_FILENO, part, left);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                return;
-            }
-            part += written;
-            left -= static_cast<std::size_t>(written);
-        }
+        write_error(part);
     }
 }
 

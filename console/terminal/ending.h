@@ -13,3 +13,6 @@
 
 // One line on standard error: "comfort-advisor: ", what failed, and the reason in `error`.
 void complain(const char* what, int error);
+
+// Text on standard error, as it stands.
+void write_error(const char* text);

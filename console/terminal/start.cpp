@@ -4,11 +4,14 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "console/output/process_end.h"
 #include "console/signals/signals.h"
 #include "console/signals/wait.h"
+#include "console/terminal/ending.h"
 #include "console/terminal/terminal.h"
+#include "console/terminal/terminal_kind.h"
 
 namespace {
 
@@ -32,6 +35,10 @@ bool open_closed_standard_files() {
 void start_console() {
     if (!open_closed_standard_files()) {
         end_at_start("no /dev/null for a closed standard file");
+    }
+    if (!screens_can_show()) {
+        write_error(CANNOT_SHOW);
+        end_process_unseen(EXIT_FAILURE);
     }
     if (!start_terminal()) {
         end_at_start("the terminal's modes cannot be read");

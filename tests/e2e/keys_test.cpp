@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "advisor_run.h"
+#include "key_sequences.h"
 
 namespace {
 
@@ -47,40 +49,12 @@ void PrintTo(const SequenceKey& key, std::ostream* out) {
     return d.answer(key.pieces.back().bytes, bytes);
 }
 
+// Beside the shared table, sent whole: keys that cannot be followed at once by another.
 const SequenceKey SEQUENCE_KEYS[] = {
-    {"Down", {{"\x1b[B"}}},
-    {"Left", {{"\x1b[D"}}},
-    {"F2", {{"\x1bOQ"}}},
-    {"Shift-F2 after SS3", {{"\x1bO2Q"}}},
-    {"Ctrl-Down after SS3", {{"\x1bO5B"}}},
-    {"Shift-F2 after SS3, two parameters", {{"\x1bO1;2Q"}}},
-    {"F5", {{"\x1b[15~"}}},
-    {"Ctrl-Down", {{"\x1b[1;5B"}}},
-    {"console F1", {{"\x1b[[A"}}},
-    {"Alt-b",
-     {{"\x1b"
-       "b"}}},
-    {"Alt-Up", {{"\x1b\x1b[A"}}},
     {"Alt-Esc", {{"\x1b\x1b"}}},
     {"lone Esc", {{"\x1b"}}},
-    // An ESC inside a sequence begins the next key; the one cut short is a key too.
-    {"Down after ESC [", {{"\x1b[\x1b[B"}}},
-    {"F2 after ESC O", {{"\x1bO\x1bOQ"}}},
     {"Esc after Alt-Esc", {{"\x1b\x1b\x1b"}}},
-    // A mouse click, reported because an earlier program left the reports on: its three bytes
-    // (button, column and row, each 32 more) are no keys, whatever their values.
-    {"click at column 49", {{"\x1b[M Q("}}},
-    {"click at column 37", {{"\x1b[M E("}}},
-    {"mouse report of raw bytes", {{"\x1b[M\x7f\x1b\x9b"}}},
-    {"click at column 49, reported in parameters", {{"\x1b[<0;49;8M"}}},
-    {"release at column 49, reported in parameters", {{"\x1b[<0;49;8m"}}},
-    {"click at column 49, reported in decimal", {{"\x1b[32;49;8M"}}},
-    {"click at column 130, UTF-8 coordinates", {{"\x1b[M \xc2\xa2!"}}},
-    // Replies to a query an earlier program made, arriving late.
-    {"DCS reply", {{"\x1bP>|xterm(388)\x1b\\"}}},
-    {"OSC 11 reply ended by BEL", {{"\x1b]11;rgb:1e1e/1e1e/1e1e\a"}}},
-    {"OSC 11 reply ended by ST", {{"\x1b]11;rgb:1e1e/1e1e/1e1e\x1b\\"}}},
-    // The same keys over a slow link.
+    // The keys over a slow link.
     {"Down split after ESC", {{"\x1b", AFTER_ESC}, {"[B"}}},
     {"Down split after ESC [", {{"\x1b[", SLOW}, {"B"}}},
     {"F2 split after ESC O", {{"\x1bO", SLOW}, {"Q"}}},
@@ -94,6 +68,12 @@ const SequenceKey SEQUENCE_KEYS[] = {
     {"Alt-Up split everywhere", {{"\x1b", AFTER_ESC}, {"\x1b", AFTER_ESC}, {"[", SLOW}, {"A"}}},
     {"Down after ESC [, split", {{"\x1b[", SLOW}, {"\x1b", AFTER_ESC}, {"[", SLOW}, {"B"}}},
     {"F2 after ESC O, split", {{"\x1bO", SLOW}, {"\x1b", AFTER_ESC}, {"O", SLOW}, {"Q"}}},
+    {"SS2 q split everywhere", {{"\x1b", AFTER_ESC}, {"N", SLOW}, {"q"}}},
+    {"ESC ! e split everywhere", {{"\x1b", AFTER_ESC}, {"!", SLOW}, {"e"}}},
+    {"8-bit CSI Down split", {{"\x9b", SLOW}, {"B"}}},
+    {"8-bit SS3 Q split", {{"\x8f", SLOW}, {"Q"}}},
+    {"e caron split, whose second byte is the 8-bit CSI", {{"\xc4", SLOW}, {"\x9b"}}},
+    {"emoji split everywhere", {{"\xf0", SLOW}, {"\x9f", SLOW}, {"\x98", SLOW}, {"\x80"}}},
     {"click at column 49 split everywhere",
      {{"\x1b", AFTER_ESC}, {"[", SLOW}, {"M", SLOW}, {" ", SLOW}, {"Q", SLOW}, {"("}}},
     {"click at column 37 split after M", {{"\x1b[M", SLOW}, {" E("}}},
@@ -103,8 +83,19 @@ const SequenceKey SEQUENCE_KEYS[] = {
      {{"\x1b", AFTER_ESC}, {"P>|xt", SLOW}, {"erm(388)\x1b", SLOW}, {"\\"}}},
     {"OSC 11 reply split everywhere",
      {{"\x1b", AFTER_ESC}, {"]", SLOW}, {"11;rgb:1e1e", SLOW}, {"/1e1e/", SLOW}, {"1e1e\a"}}},
+    {"8-bit DCS reply split, in its ST too", {{"\x90>|xt", SLOW}, {"erm(388)", SLOW}, {"\x9c"}}},
     {"Down split by 5 ms", {{"\x1b", BRIEF}, {"[", BRIEF}, {"B"}}},
 };
+
+// The shared table's sequences, each sent whole, and the ones above.
+std::vector<SequenceKey> sequence_keys() {
+    std::vector<SequenceKey> keys;
+    for (const KeySequence& sequence : KEY_SEQUENCES) {
+        keys.push_back({sequence.name, {{sequence.bytes}}});
+    }
+    keys.insert(keys.end(), std::begin(SEQUENCE_KEYS), std::end(SEQUENCE_KEYS));
+    return keys;
+}
 
 class SequenceKeys : public ::testing::TestWithParam<SequenceKey> {};
 
@@ -127,10 +118,10 @@ TEST_P(SequenceKeys, AreOneKeyAtTheMenuOnAScreenAtARangeMessageAndInALine) {
     EXPECT_EQ(d.session->screen().text_at(17, 15, 33), "Humidity:          ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SequenceKeys, ::testing::ValuesIn(SEQUENCE_KEYS));
+INSTANTIATE_TEST_SUITE_P(Keys, SequenceKeys, ::testing::ValuesIn(sequence_keys()));
 
 // A sequence that never ends is given up in time, and the key typed after it is a key again.
-class UnfinishedSequences : public ::testing::TestWithParam<const char*> {};
+class UnfinishedSequences : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(UnfinishedSequences, EndAndLeaveTheNextKeyAlone) {
     Dialogue d;
@@ -141,7 +132,10 @@ TEST_P(UnfinishedSequences, EndAndLeaveTheNextKeyAlone) {
 INSTANTIATE_TEST_SUITE_P(Keys, UnfinishedSequences,
                          ::testing::Values("\x1b[", "\x1bO", "\x1b[1;5", "\x1b[[", "\x1b[M ",
                                            "\x1b\x1b", "\x1bO1;", "\x1b[M \xc2", "\x1bP>|xterm",
-                                           "\x1b]11;rgb:1e1e\x1b"));
+                                           "\x1b]11;rgb:1e1e\x1b", "\x1bN", "\x1b!", "\x1b $",
+                                           "\x9b", "\x8f", "\x9bM \xc5", "\x90>|xterm",
+                                           "\x1b]52;c;" + std::string(5000, 'A'), "\xc4",
+                                           "\xf0\x9f\x98"));
 
 // The time from a key at a range message to the prompt's return.
 milliseconds range_message_closed_after(Dialogue& d, const std::string& key) {
@@ -172,7 +166,10 @@ TEST(Keys, LoneEscTakesUnderATenthOfASecondAndAWholeSequenceNoWaitAtAll) {
     // A key all of whose bytes are in is taken at once: no part of the Esc's wait.
     for (const char* whole :
          {"\x1b[B", "\x1bOQ", "\x1b[15~", "\x1b[M Q(", "\x1b\x1b[A", "\x1bO2Q", "\x1b[M \xc2\xa2!",
-          "\x1bP>|xterm(388)\x1b\\", "\x1b]11;rgb:1e1e/1e1e/1e1e\a"}) {
+          "\x1bP>|xterm(388)\x1b\\", "\x1b]11;rgb:1e1e/1e1e/1e1e\a", "\x1bNq", "\x1b!e",
+          "\x9b"
+          "B",
+          "\x8fQ", "\xc4\x9b", "\xf0\x9f\x98\x80"}) {
         EXPECT_LT(fastest(whole), plain + milliseconds(40)) << ::testing::PrintToString(whole);
     }
 }

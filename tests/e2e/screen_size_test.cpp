@@ -14,12 +14,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// The size as the notice says it: "1 column", "2 columns".
+std::string size_words(int rows, int columns) {
+    return std::to_string(columns) + (columns == 1 ? " column" : " columns") + " and " +
+           std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
 std::string notice(int rows, int columns) {
     return "\x1b[0m\x1b[2J\x1b[?25l\x1b[1;1fThe advisor needs 80 columns and 24 rows;\x1b[2;1fthis "
-           "terminal "
-           "has " +
-           std::to_string(columns) + " columns and " + std::to_string(rows) +
-           " rows.\x1b[3;1fEnlarge it to go on, or press Q to quit.";
+           "terminal has " +
+           size_words(rows, columns) + ".\x1b[3;1fEnlarge it to go on, or press Q to quit.";
 }
 
 PtySession::Options sized(int rows, int columns) {
@@ -43,9 +47,10 @@ TEST_P(SmallAtStart, ShowsTheNoticeAndGoesOnWithTheTitleOnceLargeEnough) {
         return session.raw() == notice(size.rows, size.columns);
     })) << ::testing::PrintToString(session.raw());
     ASSERT_TRUE(session.wait_until_waiting_for_input());
-    EXPECT_EQ(session.screen().row_text(2), "this terminal has " + std::to_string(size.columns) +
-                                                " columns and " + std::to_string(size.rows) +
-                                                " rows.");
+    if (size.rows >= 2) {  // a row the terminal has
+        EXPECT_EQ(session.screen().row_text(2),
+                  "this terminal has " + size_words(size.rows, size.columns) + ".");
+    }
     EXPECT_FALSE(session.screen().cell(1, 1).bold);
     // A key at the notice is discarded, not kept for the menu; the title waits its two seconds
     // from when it is painted.
@@ -66,7 +71,7 @@ TEST_P(SmallAtStart, ShowsTheNoticeAndGoesOnWithTheTitleOnceLargeEnough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallAtStart,
-                         ::testing::Values(Size{24, 79}, Size{23, 80}, Size{20, 60}),
+                         ::testing::Values(Size{24, 79}, Size{23, 80}, Size{20, 60}, Size{1, 1}),
                          [](const ::testing::TestParamInfo<Size>& info) {
                              return std::to_string(info.param.columns) + "x" +
                                     std::to_string(info.param.rows);

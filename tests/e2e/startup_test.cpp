@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
 
 #include "advisor_run.h"
@@ -72,6 +73,38 @@ TEST(Startup, ThePauseWaitsForNothingButSignalsAndTheTimeLeft) {
     const int left = session.pause_left_milliseconds();
     EXPECT_GE(left, 0);
     EXPECT_LE(left, 2000);
+}
+
+// A screen that says it cannot show the screens (TERM=dumb) is refused before anything is set
+// or written; TERM counts only where the screen is a terminal, and only when it is set.
+TEST(Startup, DumbTerminalIsRefusedUntouchedButOnlyWhereTheScreenIsATerminal) {
+    PtySession::Options dumb;
+    dumb.term = "dumb";
+    dumb.errors_to_pipe = true;
+    {
+        PtySession session(PROGRAM, PICTURES, dumb);
+        EXPECT_TRUE(exited_with(session.wait_for_exit(), 1));
+        EXPECT_EQ(session.errors(),
+                  "comfort-advisor: this terminal (TERM=dumb) cannot show the advisor's screens; "
+                  "run it in a terminal that understands ANSI control sequences\n");
+        EXPECT_EQ(session.raw(), "");
+        EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+    }
+    PtySession::Options piped = dumb;
+    piped.output_to_pipe = true;
+    PtySession::Options unset;
+    unset.term = nullptr;
+    unset.errors_to_pipe = true;
+    for (const PtySession::Options& options : {piped, unset}) {
+        PtySession session(PROGRAM, PICTURES, options);
+        const std::string& shown = options.output_to_pipe ? session.piped() : session.raw();
+        const std::string title =
+            options.output_to_pipe ? "\x1b[0m" + picture_file(TITLE) : painted(TITLE);
+        EXPECT_TRUE(session.wait_until([&] { return shown == title; }))
+            << ::testing::PrintToString(shown.substr(0, 40));
+        EXPECT_FALSE(session.has_exited());
+        EXPECT_EQ(session.errors(), "");
+    }
 }
 
 }  // namespace

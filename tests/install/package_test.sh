@@ -88,8 +88,9 @@ elif ! grep -q 'dpkg-shlibdeps is not installed' "$work/refused"; then
     cat "$work/refused"
 fi
 
-# Where there is no dpkg-deb, cpack makes a tarball of the same installed tree instead.
-if "$cmake" "$build" -D COMFORT_DPKG_DEB=COMFORT_DPKG_DEB-NOTFOUND >"$work/tarball.log" 2>&1 &&
+# Where there is no dpkg-deb, cpack makes a tarball of the same installed tree instead. The
+# missing program is a false value: find_program looks again for one that is NOTFOUND.
+if "$cmake" "$build" -D COMFORT_DPKG_DEB=OFF >"$work/tarball.log" 2>&1 &&
     "$cpack" --config "$build/CPackConfig.cmake" -B "$work/tarball" >>"$work/tarball.log" 2>&1; then
     tar -tzf "$work"/tarball/comfort-advisor-*.tar.gz | grep -v '/$' | sed 's|^[^/]*/|/usr/|' |
         sort >"$work/tarred"

@@ -361,6 +361,11 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         if (options.errors_to_pipe) {
             dup2(errors[1], STDERR_FILENO);
         }
+        if (options.term != nullptr) {
+            setenv("TERM", options.term, 1);
+        } else {
+            unsetenv("TERM");
+        }
         if (options.nonblocking_keyboard) {
             fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }

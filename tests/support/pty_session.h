@@ -55,6 +55,8 @@ class PtySession {
         int columns = TerminalScreen::COLUMNS;
         // Carriage returns left as they are (stty -icrnl): Enter arrives as CR.
         bool carriage_return_kept = false;
+        // The program's TERM, whatever the test's own is; null leaves it unset.
+        const char* term = "xterm";
     };
 
     // How long any expected event may take before a test gives up on it.

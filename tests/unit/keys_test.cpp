@@ -10,11 +10,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "key_sequences.h"
 
 namespace {
 
@@ -98,69 +101,59 @@ TEST_F(WaitingKeyboard, SignalWhileASequenceIsCompletedLeavesItOneKey) {
     EXPECT_EQ(queued(), 0);
 }
 
-// Bytes as they arrive together, and the keys the reader makes of them.
-struct KeysOfBytes {
-    const char* name;
-    std::string bytes;
-    std::vector<int> keys;
-};
-
-void PrintTo(const KeysOfBytes& keys, std::ostream* out) {
-    *out << keys.name;
-}
-
 constexpr int ESC = KEY_ESCAPE;
-// The longest terminal string taken as one key: its body and the first byte of its terminator.
-constexpr std::size_t STRING_LIMIT = 4096;
 
-const KeysOfBytes KEYS_OF_BYTES[] = {
-    {"F2", "\x1bOQ", {ESC}},
-    {"Shift-F2 after SS3", "\x1bO2Q", {ESC}},
-    {"Ctrl-Down after SS3", "\x1bO5B", {ESC}},
-    {"Shift-F2 after SS3, two parameters", "\x1bO1;2Q", {ESC}},
-    // A byte that breaks a sequence is the next key; an ESC begins one.
+// Beside the shared table: keys that would do something at the menu or in a line, and where
+// the sequences and characters end.
+const KeySequence KEYS_OF_BYTES[] = {
+    // A byte that breaks a sequence is the next key; an ESC begins one; CAN and SUB are keys.
     {"SS3 broken by Enter", "\x1bO2\r", {ESC, '\r'}},
     {"SS3 broken by a space", "\x1bO2 ", {ESC, ' '}},
-    {"F2 after an unfinished SS3", "\x1bO1;\x1bOQ", {ESC, ESC}},
-    // Terminal replies and reports, through their terminators.
-    {"DCS reply", "\x1bP>|xterm(388)\x1b\\", {ESC}},
-    {"OSC 11 reply ended by BEL", "\x1b]11;rgb:1e1e/1e1e/1e1e\a", {ESC}},
-    {"OSC 11 reply ended by ST", "\x1b]11;rgb:1e1e/1e1e/1e1e\x1b\\", {ESC}},
-    {"SOS", "\x1bXstart of string\x1b\\", {ESC}},
-    {"PM", "\x1b^privacy message\a", {ESC}},
-    {"APC", "\x1b_Gi=31;OK\x1b\\", {ESC}},
-    {"DCS reply after an ESC", "\x1b\x1bP1$r0m\x1b\\", {ESC}},
-    // Text of any bytes: no line end, no 8-bit ST (0x9C, a UTF-8 continuation byte) ends it.
-    {"OSC of UTF-8 and control bytes", "\x1b]2;\xc5\x9c\r\n[B q\x7f\x9c\a", {ESC}},
-    // An ESC that is no ST ends the string, and begins the next key.
-    {"F2 after an unfinished OSC", "\x1b]11;rgb\x1bOQ", {ESC, ESC}},
-    {"Alt-b after an unfinished DCS",
-     "\x1bP>|\x1b"
+    {"CSI cancelled by CAN", "\x1b[1;\x18", {ESC, 0x18}},
+    {"F2 after an unfinished ESC !", "\x1b!\x1bOQ", {ESC, ESC}},
+    {"SS2 broken by Enter", "\x1bN\r", {ESC, '\r'}},
+    {"ESC ! broken by Enter", "\x1b!\r", {ESC, '\r'}},
+    {"ESC $ broken by a character", "\x1b$\xc3\xa9", {ESC, 0xC3}},
+    // A lead byte that its continuation bytes do not follow is a key of its own, and the byte
+    // after it is the next.
+    {"lead byte, then b",
+     "\xc3"
      "b",
-     {ESC, ESC}},
-    {"Alt-Up after an unfinished APC", "\x1b_a\x1b\x1b[A", {ESC, ESC}},
-    // The longest string, and one longer: its rest is keys.
-    {"APC at the length bound", "\x1b_" + std::string(STRING_LIMIT - 1, 'x') + "\a", {ESC}},
-    {"APC beyond the length bound",
-     "\x1b_" + std::string(STRING_LIMIT, 'x') + "b\a",
-     {ESC, 'b', '\a'}},
-    // Mouse reports: raw bytes, UTF-8 coordinates, values in parameters.
-    {"click at column 49", "\x1b[M Q(", {ESC}},
-    {"click at column 130, UTF-8 coordinates", "\x1b[M \xc2\xa2!", {ESC}},
-    {"click at column 200, row 120, UTF-8 coordinates", "\x1b[M\xc2\xa0\xc3\xa8\xc2\x98", {ESC}},
+     {0xC3, 'b'}},
+    {"three-byte lead byte cut short, then b",
+     "\xe2\x82"
+     "b",
+     {0xE2, 'b'}},
+    {"U+00DB, whose second byte is the 8-bit CSI, then B",
+     "\xc3\x9b"
+     "B",
+     {0xC3, 'B'}},
+    {"E0 and a continuation byte it cannot take", "\xe0\x80", {0xE0, 0x80}},
+    {"lone continuation byte", "\xa9", {0xA9}},
+    {"8-bit ST alone", "\x9c", {0x9C}},
+    // A string cancelled by CAN leaves the key typed after it alone.
+    {"OSC cancelled by CAN, then b",
+     "\x1b]11;rgb\x18"
+     "b",
+     {ESC, 0x18, 'b'}},
+    // Raw mouse reports whose last byte looks like a lead byte: the byte after it is a key.
     {"raw click at column 165", "\x1b[M \xc5!b", {ESC, 'b'}},
     {"raw click at row 165",
      "\x1b[M Q\xc5"
      "b",
      {ESC, 'b'}},
-    {"click reported in decimal", "\x1b[32;49;8M", {ESC}},
-    {"release reported in parameters", "\x1b[<0;49;8m", {ESC}},
 };
 
-class KeysFromBytes : public WaitingKeyboard, public ::testing::WithParamInterface<KeysOfBytes> {};
+std::vector<KeySequence> all_sequences() {
+    std::vector<KeySequence> all(std::begin(KEY_SEQUENCES), std::end(KEY_SEQUENCES));
+    all.insert(all.end(), std::begin(KEYS_OF_BYTES), std::end(KEYS_OF_BYTES));
+    return all;
+}
+
+class KeysFromBytes : public WaitingKeyboard, public ::testing::WithParamInterface<KeySequence> {};
 
 TEST_P(KeysFromBytes, EndWhereTheKeyEnds) {
-    const KeysOfBytes& expected = GetParam();
+    const KeySequence& expected = GetParam();
     // A key typed after them, which must come back as itself; a reader that takes too much
     // waits for a key that never comes, and the test's time runs out.
     type(expected.bytes + "z");
@@ -174,6 +167,6 @@ TEST_P(KeysFromBytes, EndWhereTheKeyEnds) {
     EXPECT_EQ(queued(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeysFromBytes, ::testing::ValuesIn(KEYS_OF_BYTES));
+INSTANTIATE_TEST_SUITE_P(Keys, KeysFromBytes, ::testing::ValuesIn(all_sequences()));
 
 }  // namespace
