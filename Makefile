@@ -4,7 +4,7 @@ JOBS ?= $(shell sh tests/processors.sh)
 # none of this make's settings, and so prints no "Entering directory" lines either.
 CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build
 
-.PHONY: run build test lint clean screenshots bench
+.PHONY: run build test lint clean screenshots bench install uninstall
 
 # Builds the program (Release) and runs it in pictures/, where its four screens are.
 run: build
@@ -13,6 +13,17 @@ run: build
 build:
 	@cmake --preset release >/dev/null
 	@$(CMAKE_BUILD) --preset release -j $(JOBS)
+
+# Installs the program (Release) under PREFIX, and under DESTDIR when that is set, through
+# cmake --install, which lists what it wrote in build/release/install_manifest.txt; uninstall
+# (with the same DESTDIR) removes exactly those files, and the program's own folders once empty.
+PREFIX ?= /usr/local
+RELEASE_BUILD = build/release
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_BUILD)/install_manifest.txt -P packaging/uninstall.cmake
 
 # Installs what the tests need (when missing), then builds and runs every test: with g++ and
 # with clang++, sanitizers on and warnings as errors, plus the fuzzing of the number entry.

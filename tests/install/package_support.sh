@@ -15,13 +15,14 @@ installed_layout=(
     /usr/share/doc/comfort-advisor/README.md
 )
 
-# expected_files SOURCE LICENCE_DIR: every file a package must hold (no folders), sorted: the
-# layout above, the screenshots the installed README shows, and the licence where the family
-# keeps licences.
-expected_files() {
-    local source=$1 licences=$2 screen
+# installed_files SOURCE [EXTRA...]: every file cmake --install puts under /usr (no folders),
+# sorted: the layout above and the screenshots the installed README shows; then the EXTRA
+# paths, such as where a family of packages keeps the licence.
+installed_files() {
+    local source=$1 screen
+    shift
     {
-        printf '%s\n' "${installed_layout[@]}" "$licences/comfort-advisor/LICENSE"
+        printf '%s\n' "${installed_layout[@]}" "$@"
         for screen in "$source"/doc/screens/*.svg; do
             echo "/usr/share/doc/comfort-advisor/screens/${screen##*/}"
         done
