@@ -23,7 +23,8 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
 
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_BUILD)/install_manifest.txt -P packaging/uninstall.cmake
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_BUILD)/install_manifest.txt \
+		-P packaging/uninstall.cmake
 
 # Installs what the tests need (when missing), then builds and runs every test: with g++ and
 # with clang++, sanitizers on and warnings as errors, plus the fuzzing of the number entry.

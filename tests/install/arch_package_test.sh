@@ -70,7 +70,8 @@ grep -qx 'license = MIT' "$work/pkginfo" || fail "the package does not name its 
 
 # Its files: the Debian package's layout and the licence.
 bsdtar -tf "$package" | grep -v '^\.' | grep -v '/$' | sed 's|^|/|' | sort >"$work/files"
-if ! diff <(installed_files "$source" /usr/share/licenses/comfort-advisor/LICENSE) "$work/files" >"$work/files.diff"; then
+licence=/usr/share/licenses/comfort-advisor/LICENSE
+if ! diff <(installed_files "$source" "$licence") "$work/files" >"$work/files.diff"; then
     fail "the package does not hold the expected files (< expected only, > package only):"
     cat "$work/files.diff"
 fi
@@ -100,8 +101,8 @@ fi
 root=$work/root
 mkdir -p "$root/var/lib/pacman"
 # Twice --nodeps: no dependency is checked, since the scratch root has no glibc package.
-if ! "${installer[@]}" pacman -U --root "$root" --dbpath "$root/var/lib/pacman" --noconfirm --nodeps --nodeps \
-    "$package" >"$work/pacman.log" 2>&1; then
+if ! "${installer[@]}" pacman -U --root "$root" --dbpath "$root/var/lib/pacman" --noconfirm \
+    --nodeps --nodeps "$package" >"$work/pacman.log" 2>&1; then
     cat "$work/pacman.log"
     fail "pacman could not install the package into a scratch root"
     exit 1
@@ -128,7 +129,8 @@ if grep -Eq '\((RPATH|RUNPATH)\)' "$work/dynamic"; then
     fail "the executable has a run path"
 fi
 readelf -h "$executable" | grep -q 'Type: *DYN' || fail "the executable is not position-independent"
-if ! readelf -lW "$executable" | grep -q GNU_RELRO || ! grep -q 'BIND_NOW\|Flags:.*NOW' "$work/dynamic"; then
+if ! readelf -lW "$executable" | grep -q GNU_RELRO ||
+    ! grep -q 'BIND_NOW\|Flags:.*NOW' "$work/dynamic"; then
     fail "the executable lacks full RELRO"
 fi
 

@@ -56,17 +56,20 @@ if make_target "$work/install.log" install DESTDIR="$stage"; then
     { cat "$work/stage-before"; installed_files "$source" | sed 's|^/usr/|/usr/local/|'; } |
         sort >"$work/expected"
     if ! diff "$work/expected" <(files_under "$stage") >"$work/stage.diff"; then
-        fail "make install DESTDIR=... did not install the layout under /usr/local (< expected only, > installed only):"
+        fail "make install DESTDIR=... did not install the layout under /usr/local" \
+            "(< expected only, > installed only):"
         cat "$work/stage.diff"
     fi
-    check_runs_on_pty "$stage/usr/local/bin/comfort-advisor" "$stage/usr/local/share/comfort-advisor" \
-        "$work" || failed=1
+    installed=$stage/usr/local
+    check_runs_on_pty "$installed/bin/comfort-advisor" "$installed/share/comfort-advisor" "$work" ||
+        failed=1
     if make_target "$work/uninstall.log" uninstall DESTDIR="$stage"; then
         if ! diff "$work/stage-before" <(files_under "$stage") >"$work/left.diff"; then
             fail "make uninstall did not take away exactly what was installed (< before, > after):"
             cat "$work/left.diff"
         fi
-        [ -d "$stage/usr/local/share/man/man1" ] || fail "make uninstall removed man1/, which it had not made"
+        [ -d "$stage/usr/local/share/man/man1" ] ||
+            fail "make uninstall removed man1/, which it had not made"
         own=$(cd "$stage" && find . -name comfort-advisor)
         [ -z "$own" ] || fail "make uninstall left the program's folders:" $own
     fi
@@ -75,8 +78,10 @@ fi
 # Under PREFIX alone, a folder that does not exist yet.
 prefix="$work/own prefix"
 if make_target "$work/install-prefix.log" install PREFIX="$prefix"; then
-    [ -x "$prefix/bin/comfort-advisor" ] && [ -f "$prefix/share/comfort-advisor/screen01.pix" ] ||
+    if [ ! -x "$prefix/bin/comfort-advisor" ] ||
+        [ ! -f "$prefix/share/comfort-advisor/screen01.pix" ]; then
         fail "make install PREFIX=... did not install the command and pictures under the prefix"
+    fi
     if make_target "$work/uninstall-prefix.log" uninstall; then
         left=$(files_under "$prefix")
         [ -z "$left" ] || fail "make uninstall left files under the prefix:" $left

@@ -83,13 +83,14 @@ check_runs_on_pty() {
     (sleep 40 && kill -KILL "$pid") >/dev/null 2>&1 &
     watcher=$!
     local failed=""
-    if ! wait_for_output "$work/pty-output" "$(picture_bytes "$pictures/screen01.pix")" "$pid"; then
+    local output=$work/pty-output
+    if ! wait_for_output "$output" "$(picture_bytes "$pictures/screen01.pix")" "$pid"; then
         failed="painted no title"
-    elif ! wait_for_output "$work/pty-output" "$(picture_bytes "$pictures/screen02.pix")" "$pid"; then
+    elif ! wait_for_output "$output" "$(picture_bytes "$pictures/screen02.pix")" "$pid"; then
         failed="painted the title but no menu"
     else
         printf q >&"$keys"
-        wait_for_output "$work/pty-output" "$(picture_bytes "$pictures/screen03.pix")" "$pid" ||
+        wait_for_output "$output" "$(picture_bytes "$pictures/screen03.pix")" "$pid" ||
             failed="showed no farewell after Q"
     fi
     exec {keys}>&-

@@ -83,7 +83,8 @@ fi
 # The Debian package's layout and the licence, nothing else (rpm's links from build ids aside).
 rpm -qp --qf '[%{FILENAMES} %{FILEMODES:perms}\n]' "$package" 2>/dev/null |
     awk '$2 !~ /^d/ { print $1 }' | grep -v '^/usr/lib/\.build-id/' | sort >"$work/files"
-if ! diff <(installed_files "$source" /usr/share/licenses/comfort-advisor/LICENSE) "$work/files" >"$work/files.diff"; then
+licence=/usr/share/licenses/comfort-advisor/LICENSE
+if ! diff <(installed_files "$source" "$licence") "$work/files" >"$work/files.diff"; then
     fail "the package does not hold the expected files (< expected only, > package only):"
     cat "$work/files.diff"
 fi
