@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# The RPM spec and the PKGBUILD say what the Debian package says: the version and summary cpack
-# is given (packaging/install.cmake), the spec its description too, and the spec's changelog is
-# the Debian changelog (packaging/changelog) entry for entry, in RPM's form. On a difference the
-# test prints what the file should hold.
+# The RPM recipe (comfort-advisor.spec) and the PKGBUILD say what the Debian package says: the
+# version and summary cpack is given (packaging/install.cmake), the recipe its description too,
+# and the recipe's changelog is the Debian changelog (packaging/changelog) entry for entry, in
+# RPM's form. On a difference the test prints what the file should hold.
 set -euo pipefail
 export LC_ALL=C
 
 cmake=$1
 cpack_config=$2
 source=$3
-spec=$source/packaging/rpm/comfort-advisor.spec
+recipe=$source/packaging/rpm/comfort-advisor.spec
 pkgbuild=$source/packaging/arch/PKGBUILD
 
 work=$(mktemp -d)
@@ -33,8 +33,8 @@ version=$(cat "$work/version")
 summary=$(cat "$work/summary")
 homepage=$(cat "$work/homepage")
 
-spec_tag() {
-    sed -n "s/^$1: *//p" "$spec"
+recipe_tag() {
+    sed -n "s/^$1: *//p" "$recipe"
 }
 # A PKGBUILD's value, quoted or not (makepkg's own parser would run the file).
 pkgbuild_value() {
@@ -44,11 +44,11 @@ check() {
     [ "$2" = "$3" ] || fail "$1 is '$2', not '$3'"
 }
 
-check "the spec's Version" "$(spec_tag Version)" "$version"
-check "the spec's Release" "$(spec_tag Release)" "1%{?dist}"
+check "the recipe's Version" "$(recipe_tag Version)" "$version"
+check "the recipe's Release" "$(recipe_tag Release)" "1%{?dist}"
 # RPM's summaries begin with a capital (rpmlint), Debian's do not.
-check "the spec's Summary" "$(spec_tag Summary)" "${summary^}"
-check "the spec's URL" "$(spec_tag URL)" "$homepage"
+check "the recipe's Summary" "$(recipe_tag Summary)" "${summary^}"
+check "the recipe's URL" "$(recipe_tag URL)" "$homepage"
 check "the PKGBUILD's pkgver" "$(pkgbuild_value pkgver)" "$version"
 check "the PKGBUILD's pkgrel" "$(pkgbuild_value pkgrel)" 1
 check "the PKGBUILD's pkgdesc" "$(pkgbuild_value pkgdesc)" "$summary"
@@ -57,13 +57,13 @@ check "the PKGBUILD's url" "$(pkgbuild_value url)" "$homepage"
 newest=$(sed -n '1s/^comfort-advisor (\([^)]*\)).*/\1/p' "$source/packaging/changelog")
 check "the newest entry of packaging/changelog" "$newest" "$version"
 
-# The spec's sections: from its heading to the next one.
-spec_section() {
-    awk -v name="$1" '/^%[a-z]+( |$)/ { inside = ($1 == name); next } inside' "$spec"
+# The recipe's sections: from its heading to the next one.
+recipe_section() {
+    awk -v name="$1" '/^%[a-z]+( |$)/ { inside = ($1 == name); next } inside' "$recipe"
 }
-spec_section %description | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$work/spec-description"
-if ! diff -u "$work/description" "$work/spec-description"; then
-    fail "the spec's %description is not the Debian package's description (above)"
+recipe_section %description | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$work/recipe-description"
+if ! diff -u "$work/description" "$work/recipe-description"; then
+    fail "the recipe's %description is not the Debian package's description (above)"
 fi
 
 # The Debian changelog in RPM's form: each entry's heading from its trailer line (date, who,
@@ -80,9 +80,10 @@ awk '
         part[4], who, version
     for (i = 1; i <= count; i++) print lines[i]
 }' "$source/packaging/changelog" >"$work/changelog"
-spec_section %changelog >"$work/spec-changelog"
-if ! diff -u "$work/spec-changelog" "$work/changelog" >"$work/changelog.diff"; then
-    fail "the spec's %changelog is not packaging/changelog (- spec, + from the Debian changelog):"
+recipe_section %changelog >"$work/recipe-changelog"
+if ! diff -u "$work/recipe-changelog" "$work/changelog" >"$work/changelog.diff"; then
+    fail "the recipe's %changelog is not packaging/changelog" \
+        "(- recipe, + from the Debian changelog):"
     cat "$work/changelog.diff"
 fi
 exit "$failed"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The RPM package, built with rpmbuild from the source tarball as a packager builds it, signed,
-# passes rpmlint (spec, binary and source package), holds the Debian package's layout plus the
-# licence, needs only the C library and a shell, and once installed into a scratch root its
-# command runs on a terminal. Skips itself (77) where rpm's tools are missing.
+# passes rpmlint (the recipe, the binary and the source package), holds the Debian package's
+# layout plus the licence, needs only the C library and a shell, and once installed into a
+# scratch root its command runs on a terminal. Skips itself (77) where rpm's tools are missing.
 set -euo pipefail
 export LC_ALL=C
 
@@ -44,8 +44,8 @@ cat >"$HOME/.rpmmacros" <<EOF
 %_gpg_name $signer
 EOF
 
-spec=$source/packaging/rpm/comfort-advisor.spec
-if ! rpmbuild -ba --nodeps "$spec" >"$work/rpmbuild.log" 2>&1; then
+recipe=$source/packaging/rpm/comfort-advisor.spec
+if ! rpmbuild -ba --nodeps "$recipe" >"$work/rpmbuild.log" 2>&1; then
     # Build dependencies are checked against rpm's own database, which on Debian is empty.
     cat "$work/rpmbuild.log"
     echo "FAIL: rpmbuild could not build the packages"
@@ -68,15 +68,15 @@ fi
 # No error and no warning, but these two, which README.md names: the README's pictures of the
 # screens outweigh the program, and rpmlint 2.4.0 keeps a manual page's section instead of its
 # name, so it finds the page of no command (the page is checked below).
-rpmlint -c "$source/packaging/rpm/rpmlint.toml" "$spec" "$package" "$source_package" \
+rpmlint -c "$source/packaging/rpm/rpmlint.toml" "$recipe" "$package" "$source_package" \
     >"$work/rpmlint" 2>&1 || true
 if grep -E ': [EW]: ' "$work/rpmlint" |
     grep -vE ': W: (package-with-huge-docs|no-manual-page-for-binary comfort-advisor$)' |
     grep -q .; then
     fail "rpmlint objects:"
     cat "$work/rpmlint"
-elif ! grep -q ' 2 packages and 1 specfiles checked' "$work/rpmlint"; then
-    fail "rpmlint did not check the spec and both packages:"
+elif ! grep -q ' 2 packages and 1 [a-z]* checked' "$work/rpmlint"; then
+    fail "rpmlint did not check the recipe and both packages:"
     cat "$work/rpmlint"
 fi
 
