@@ -12,15 +12,16 @@ here=$(dirname "$0")
 # shellcheck source=package_support.sh
 . "$here/package_support.sh"
 
-for tool in rpmbuild rpmlint rpmsign rpm gpg; do
+for tool in rpmbuild rpmlint rpmsign rpm gpg gpg-agent; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (Debian packages rpm, rpmlint, gpg)"
+        echo "SKIP: $tool is not installed (Debian packages rpm, rpmlint, gpg, gpg-agent)"
         exit 77
     fi
 done
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The key's agent, which signing starts, ends with the run.
+trap 'gpgconf --kill gpg-agent 2>/dev/null || true; rm -rf "$work"' EXIT
 failed=0
 fail() {
     echo "FAIL: $*"
