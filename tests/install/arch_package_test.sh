@@ -35,6 +35,8 @@ if [ "$(id -u)" -eq 0 ]; then
     builder=(runuser -u "$user" --)
 fi
 
+skip_without_terminal_runner
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

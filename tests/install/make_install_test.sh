@@ -13,6 +13,8 @@ here=$(dirname "$0")
 # shellcheck source=package_support.sh
 . "$here/package_support.sh"
 
+skip_without_terminal_runner
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

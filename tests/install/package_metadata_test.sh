@@ -47,7 +47,8 @@ check() {
 check "the recipe's Version" "$(recipe_tag Version)" "$version"
 check "the recipe's Release" "$(recipe_tag Release)" "1%{?dist}"
 # RPM's summaries begin with a capital (rpmlint), Debian's do not.
-check "the recipe's Summary" "$(recipe_tag Summary)" "${summary^}"
+capital=$(printf '%s' "${summary:0:1}" | tr '[:lower:]' '[:upper:]')
+check "the recipe's Summary" "$(recipe_tag Summary)" "$capital${summary:1}"
 check "the recipe's URL" "$(recipe_tag URL)" "$homepage"
 check "the PKGBUILD's pkgver" "$(pkgbuild_value pkgver)" "$version"
 check "the PKGBUILD's pkgrel" "$(pkgbuild_value pkgrel)" 1

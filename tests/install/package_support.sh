@@ -63,6 +63,15 @@ wait_for_output() {
     done
 }
 
+# The command is run on a terminal through util-linux's script(1): the script of other systems
+# takes other options. Without it the test skips itself (77).
+skip_without_terminal_runner() {
+    if ! script --version 2>/dev/null | grep -q util-linux; then
+        echo "SKIP: script(1) is not util-linux's"
+        exit 77
+    fi
+}
+
 # check_runs_on_pty LAUNCHER PICTURES WORK: starts LAUNCHER from an unrelated folder on an 80x24
 # pseudo-terminal, waits until it has painted the title and then the menu from the pictures in
 # PICTURES, presses Q, and expects the farewell and status 0. Prints what went wrong and

@@ -19,6 +19,8 @@ for tool in rpmbuild rpmlint rpmsign rpm gpg gpg-agent; do
     fi
 done
 
+skip_without_terminal_runner
+
 work=$(mktemp -d)
 # The key's agent, which signing starts, ends with the run.
 trap 'gpgconf --kill gpg-agent 2>/dev/null || true; rm -rf "$work"' EXIT
