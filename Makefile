@@ -4,7 +4,7 @@ JOBS ?= $(shell sh tests/processors.sh)
 # none of this make's settings, and so prints no "Entering directory" lines either.
 CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build
 
-.PHONY: run build test lint clean screenshots bench install uninstall
+.PHONY: run build test lint clean screenshots bench
 
 # Builds the program (Release) and runs it in pictures/, where its four screens are.
 run: build
@@ -17,6 +17,7 @@ build:
 # Installs the program (Release) under PREFIX, and under DESTDIR when that is set, through
 # cmake --install, which lists what it wrote in build/release/install_manifest.txt; uninstall
 # (with the same DESTDIR) removes exactly those files, and the program's own folders once empty.
+.PHONY: install uninstall
 PREFIX ?= /usr/local
 RELEASE_BUILD = build/release
 install: build
