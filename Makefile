@@ -14,6 +14,19 @@ build:
 	@cmake --preset release >/dev/null
 	@$(CMAKE_BUILD) --preset release -j $(JOBS)
 
+# Installs the program (Release) under PREFIX, and under DESTDIR when that is set, through
+# cmake --install, which lists what it wrote in build/release/install_manifest.txt; uninstall
+# (with the same DESTDIR) removes exactly those files, and the program's own folders once empty.
+.PHONY: install uninstall
+PREFIX ?= /usr/local
+RELEASE_BUILD = build/release
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_BUILD)/install_manifest.txt \
+		-P packaging/uninstall.cmake
+
 # Installs what the tests need (when missing), then builds and runs every test: with g++ and
 # with clang++, sanitizers on and warnings as errors, plus the fuzzing of the number entry.
 test:

@@ -88,9 +88,10 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/doc/screens/" DESTINATION "${COMFORT_DO
 install(CODE "
     file(READ \"${PROJECT_SOURCE_DIR}/README.md\" readme)
     string(REPLACE \"](doc/screens/\" \"](screens/\" readme \"\${readme}\")
-    set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${COMFORT_DOC_DIR}/README.md\")
-    message(STATUS \"Installing: \${installed}\")
-    file(WRITE \"\${installed}\" \"\${readme}\")
+    set(installed \"\${CMAKE_INSTALL_PREFIX}/${COMFORT_DOC_DIR}/README.md\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${installed}\")
+    file(WRITE \"\$ENV{DESTDIR}\${installed}\" \"\${readme}\")
+    # The manifest lists files as installed files are listed: without DESTDIR.
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${installed}\")")
 
 # The Debian changelog of a native package.

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# make install and make uninstall, run in the unpacked source tarball as a user of the tarball
+# runs them: under DESTDIR with the default prefix /usr/local, and under a PREFIX of its own.
+# The install puts the Debian package's layout under the prefix and the command runs from
+# there; the uninstall takes away exactly that, leaving what was there before; neither writes
+# anything into the source but its build folder.
+set -euo pipefail
+export LC_ALL=C
+
+cmake=$1
+source=$2
+here=$(dirname "$0")
+# shellcheck source=package_support.sh
+. "$here/package_support.sh"
+
+skip_without_terminal_runner
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+
+tarball=$(make_source_tarball "$cmake" "$source" "$work")
+mkdir "$work/unpacked"
+tar -xzf "$tarball" -C "$work/unpacked"
+tree=$(ls -d "$work"/unpacked/comfort-advisor-*)
+listing() {
+    (cd "$tree" && find . -path ./build -prune -o -print | sort)
+}
+listing >"$work/tree-before"
+
+# The files under a folder, as paths from it.
+files_under() {
+    (cd "$1" && find . ! -type d | sed 's|^\.||' | sort)
+}
+
+# make_target LOG TARGET VARIABLES...
+make_target() {
+    local log=$1
+    shift
+    if ! make -C "$tree" JOBS=4 "$@" >"$log" 2>&1; then
+        cat "$log"
+        fail "make $* failed"
+        return 1
+    fi
+}
+
+# Under DESTDIR, into a prefix that already holds a command of another program's and an empty
+# man1/: both must stay.
+stage=$work/stage
+mkdir -p "$stage/usr/local/bin" "$stage/usr/local/share/man/man1"
+echo 'another program' >"$stage/usr/local/bin/other"
+files_under "$stage" >"$work/stage-before"
+if make_target "$work/install.log" install DESTDIR="$stage"; then
+    { cat "$work/stage-before"; installed_files "$source" | sed 's|^/usr/|/usr/local/|'; } |
+        sort >"$work/expected"
+    if ! diff "$work/expected" <(files_under "$stage") >"$work/stage.diff"; then
+        fail "make install DESTDIR=... did not install the layout under /usr/local" \
+            "(< expected only, > installed only):"
+        cat "$work/stage.diff"
+    fi
+    installed=$stage/usr/local
+    check_runs_on_pty "$installed/bin/comfort-advisor" "$installed/share/comfort-advisor" "$work" ||
+        failed=1
+    if make_target "$work/uninstall.log" uninstall DESTDIR="$stage"; then
+        if ! diff "$work/stage-before" <(files_under "$stage") >"$work/left.diff"; then
+            fail "make uninstall did not take away exactly what was installed (< before, > after):"
+            cat "$work/left.diff"
+        fi
+        [ -d "$stage/usr/local/share/man/man1" ] ||
+            fail "make uninstall removed man1/, which it had not made"
+        own=$(cd "$stage" && find . -name comfort-advisor)
+        [ -z "$own" ] || fail "make uninstall left the program's folders:" $own
+    fi
+fi
+
+# Under PREFIX alone, a folder that does not exist yet.
+prefix="$work/own prefix"
+if make_target "$work/install-prefix.log" install PREFIX="$prefix"; then
+    if [ ! -x "$prefix/bin/comfort-advisor" ] ||
+        [ ! -f "$prefix/share/comfort-advisor/screen01.pix" ]; then
+        fail "make install PREFIX=... did not install the command and pictures under the prefix"
+    fi
+    if make_target "$work/uninstall-prefix.log" uninstall; then
+        left=$(files_under "$prefix")
+        [ -z "$left" ] || fail "make uninstall left files under the prefix:" $left
+    fi
+fi
+
+if ! diff "$work/tree-before" <(listing) >"$work/tree.diff"; then
+    fail "make install or uninstall wrote into the source outside build/ (< before, > after):"
+    cat "$work/tree.diff"
+fi
+exit "$failed"
