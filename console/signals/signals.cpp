@@ -114,9 +114,10 @@ void let_through(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &one, nullptr);
 }
 
-// Runs with every ending signal held (its mask). Reaches tcsetattr, tcgetpgrp, getpgrp, ioctl,
-// poll, select and write (through the terminal's handler functions), then sigaction,
-// sigprocmask and raise: all async-signal-safe.
+// Runs with every ending signal held (its mask). Reaches tcgetpgrp, getpgrp, tcgetattr,
+// tcsetattr, sigprocmask, poll, select and write (through the terminal's handler functions,
+// which compose their words by hand), then sigaction, sigprocmask and raise: all
+// async-signal-safe.
 void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
     if (ending_begun == 0) {

@@ -65,8 +65,8 @@ bool tear_down(CursorAtEnd where);
 bool give_modes_back();
 
 // The teardown's two halves for an ending signal's handler, with the cursor below the picture
-// by the last size the main flow read. Call tcsetattr, tcgetpgrp, getpgrp, ioctl, sigprocmask,
-// poll, select and write only.
+// by the last size the main flow read. Call tcgetpgrp, getpgrp, tcgetattr, tcsetattr,
+// sigprocmask, poll, select and write only.
 void give_modes_back_in_handler();
 void write_last_words_in_handler();
 
