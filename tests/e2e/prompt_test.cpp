@@ -79,6 +79,9 @@ TEST(Prompt, TheCursorIsShownAgainAfterARangeMessageWhenTheScreenIsRepainted) {
 
     session.signal(SIGTSTP);
     ASSERT_TRUE(session.wait_for_stops(1));
+    // The words of the stop, on the bottom row of the 25, may still be on their way.
+    ASSERT_TRUE(session.wait_until(
+        [&] { return session.raw().ends_with(PLAIN_AGAIN + "\x1b[25;1f\r\n"); }));
     expected = session.raw() + repainted;
     session.continue_job();
     ASSERT_TRUE(session.wait_until([&] { return session.raw() == expected; }))
