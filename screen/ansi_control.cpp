@@ -7,16 +7,16 @@ namespace {
 
 // Each operation's sequence after its ESC, and how many numbers it takes.
 struct ControlForm {
-    ControlOp op;
     const char* rest;
-    int numbers;
+    ControlOp op;
+    std::int16_t numbers;
 };
 
 constexpr ControlForm CONTROL_FORMS[] = {
-    {CTL_CLEAR_SCREEN, SEQ_CLEAR_SCREEN, 0}, {CTL_CLEAR_TO_EOL, SEQ_CLEAR_TO_EOL, 0},
-    {CTL_MOVE_TO, SEQ_MOVE_TO, 2},           {CTL_CURSOR_UP, SEQ_CURSOR_UP, 1},
-    {CTL_CURSOR_DOWN, SEQ_CURSOR_DOWN, 1},   {CTL_CURSOR_FORWARD, SEQ_CURSOR_FORWARD, 1},
-    {CTL_CURSOR_BACK, SEQ_CURSOR_BACK, 1},   {CTL_SET_ATTRIBUTE, SEQ_SET_ATTRIBUTE, 1},
+    {SEQ_CLEAR_SCREEN, CTL_CLEAR_SCREEN, 0}, {SEQ_CLEAR_TO_EOL, CTL_CLEAR_TO_EOL, 0},
+    {SEQ_MOVE_TO, CTL_MOVE_TO, 2},           {SEQ_CURSOR_UP, CTL_CURSOR_UP, 1},
+    {SEQ_CURSOR_DOWN, CTL_CURSOR_DOWN, 1},   {SEQ_CURSOR_FORWARD, CTL_CURSOR_FORWARD, 1},
+    {SEQ_CURSOR_BACK, CTL_CURSOR_BACK, 1},   {SEQ_SET_ATTRIBUTE, CTL_SET_ATTRIBUTE, 1},
 };
 
 }  // namespace

@@ -10,8 +10,8 @@ cmake --preset lint >/dev/null
 # The program's own translation units, as compile_commands.json knows them; their headers come
 # along through HeaderFilterRegex.
 sources=()
-for folder in advisor screen console; do
-    for file in "$folder"/*.cpp; do
+for folder in advisor screen console/*/; do
+    for file in "${folder%/}"/*.cpp; do
         sources+=("$file")
     done
 done

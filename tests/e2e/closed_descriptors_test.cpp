@@ -145,8 +145,8 @@ TEST(ClosedKeyboard, OnATerminalEndsAsAtTheEndOfInput) {
     closed.input_closed = true;
     PtySession session(PROGRAM, PICTURES, closed);
     // The end comes right after the menu, so the menu is seen followed by the last words.
-    ASSERT_TRUE(session.wait_until(
-        [&] { return session.raw().find(menu_bytes()) != std::string::npos; }));
+    ASSERT_TRUE(
+        session.wait_until([&] { return session.raw().find(menu_bytes()) != std::string::npos; }));
     const auto status = session.wait_for_exit(std::chrono::seconds(2));
     EXPECT_TRUE(ended_normally(status)) << "it did not end at the end of input";
     EXPECT_TRUE(same_ending(session.raw(), expected.raw()));
