@@ -1,5 +1,6 @@
 #include "advisor_run.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +232,15 @@ std::chrono::milliseconds cpu_time(pid_t pid) {
     }
     const long long ticks = std::stoll(fields[11]) + std::stoll(fields[12]);
     return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+std::chrono::microseconds children_cpu_time() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto total = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    return total(usage.ru_utime) + total(usage.ru_stime);
 }
 
 ::testing::AssertionResult exited_with(const std::optional<int>& status, int code) {

@@ -166,6 +166,9 @@ char process_state(pid_t pid);
 // The processor time the process has used so far, in user and system mode.
 std::chrono::milliseconds cpu_time(pid_t pid);
 
+// The processor time of the children waited for so far: the program's, once it has ended.
+std::chrono::microseconds children_cpu_time();
+
 // The wait status says the program ended by itself with the status `code`.
 ::testing::AssertionResult exited_with(const std::optional<int>& status, int code);
 // The same with status 0.

@@ -110,16 +110,6 @@ const FailingCase CASES[] = {
     {"read@file", "EIO", 1000, false, Outcome::READ_ERROR},
 };
 
-// The program's processor time so far, as its parent is told once it has been waited for.
-std::chrono::microseconds children_cpu_time() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto total = [](const timeval& t) {
-        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
-    };
-    return total(usage.ru_utime) + total(usage.ru_stime);
-}
-
 std::string last_bytes(const std::string& bytes) {
     return "it ended on " +
            ::testing::PrintToString(bytes.substr(bytes.size() > 60 ? bytes.size() - 60 : 0));

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <string>
 
 #include "advisor_run.h"
@@ -15,31 +14,6 @@
 namespace {
 
 using std::chrono::milliseconds;
-
-// The processor time the program has used so far, from /proc/PID/stat.
-milliseconds cpu_time(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    std::getline(file, field, ')');  // the name, which may hold blanks
-    long long user = 0;
-    long long system = 0;
-    for (int index = 3; index <= 15 && file >> field; ++index) {
-        if (index == 14) {
-            user = std::stoll(field);
-        } else if (index == 15) {
-            system = std::stoll(field);
-        }
-    }
-    return milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
-}
-
-bool stopped(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string field;
-    std::getline(file, field, ')');
-    file >> field;
-    return field == "T";
-}
 
 struct JobCase {
     const char* name;
@@ -93,7 +67,7 @@ TEST_P(StopFromElsewhere, StopsWholeOrGoesOnAndLeavesTheTerminalAsFound) {
     EXPECT_EQ(session->raw().substr(then.size()), "") << "written over the shell's screen";
     EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()))
         << "the keyboard set in key mode";
-    EXPECT_EQ(stopped(session->pid()), options.as_shell_job);
+    EXPECT_EQ(process_state(session->pid()) == 'T', options.as_shell_job);
 
     if (options.as_shell_job) {
         // fg: the job is the terminal's again, whole: the keys come through cat too.

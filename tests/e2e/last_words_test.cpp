@@ -58,15 +58,6 @@ bool fill_output(pid_t pid) {
     return full;
 }
 
-std::chrono::microseconds children_cpu_time() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto total = [](const timeval& t) {
-        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
-    };
-    return total(usage.ru_utime) + total(usage.ru_stime);
-}
-
 struct EndCase {
     const char* name;
     const char* rules;  // for the failing-call module
