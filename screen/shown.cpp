@@ -3,7 +3,7 @@
 namespace {
 
 const char* picture = nullptr;
-MessageCode message = 0;
+std::int16_t message = 0;
 bool hidden = false;
 
 }  // namespace
@@ -15,7 +15,7 @@ void note_picture(const char* name) {
     hidden = false;
 }
 
-void note_message(MessageCode code) {
+void note_message(std::int16_t code) {
     message = code;
 }
 
@@ -27,7 +27,7 @@ const char* shown_picture() {
     return picture;
 }
 
-MessageCode shown_message() {
+std::int16_t shown_message() {
     return message;
 }
 
