@@ -100,8 +100,11 @@ TEST(ScreenThatFallsBehind, IsWaitedOnWithoutSpinningAfterAStopAndAContinue) {
     ASSERT_TRUE(session.wait_for_stops(1)) << "it did not stop in the background";
     session.continue_job();
     ASSERT_TRUE(session.wait_until([&] { return process_state(session.pid()) != 'T'; }));
-    // What it paints before the screen is full is no waiting.
-    session.settle(milliseconds(100));
+    // What it paints before the screen is full is no waiting: the measure starts once it waits.
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.waiting_in_poll() || session.waiting_in_select();
+    })) << "it never waited: "
+        << session.current_syscall();
 
     const auto before = cpu_time(session.pid());
     session.settle(milliseconds(500));
