@@ -15,13 +15,7 @@ here=$(dirname "$0")
 
 skip_without_terminal_runner
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
+begin_work
 
 tarball=$(make_source_tarball "$cmake" "$source" "$work")
 mkdir "$work/unpacked"

@@ -11,14 +11,10 @@ cpack_config=$2
 source=$3
 recipe=$source/packaging/rpm/comfort-advisor.spec
 pkgbuild=$source/packaging/arch/PKGBUILD
+# shellcheck source=package_support.sh
+. "$(dirname "$0")/package_support.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
+begin_work
 
 # What cpack gives the Debian package, one value to a file.
 cat >"$work/values.cmake" <<EOF

@@ -1,6 +1,19 @@
 # Shared by the package tests (sourced): where every package installs the program, the source
 # tarball they are built from, and the installed command run on a terminal.
 
+# A scratch folder in $work, gone at the end (with CLEAN_UP, a command run first), and fail,
+# which marks the run failed and says why: exit "$failed" ends the test.
+failed=0
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+begin_work() {
+    work=$(mktemp -d)
+    # shellcheck disable=SC2064  # the folder's name, fixed now
+    trap "${CLEAN_UP:+$CLEAN_UP; }rm -rf '$work'" EXIT
+}
+
 # What the Debian package installs, and so every other package too.
 installed_layout=(
     /usr/bin/comfort-advisor

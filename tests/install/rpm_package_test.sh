@@ -21,14 +21,9 @@ done
 
 skip_without_terminal_runner
 
-work=$(mktemp -d)
 # The key's agent, which signing starts, ends with the run.
-trap 'gpgconf --kill gpg-agent 2>/dev/null || true; rm -rf "$work"' EXIT
-failed=0
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
+CLEAN_UP='gpgconf --kill gpg-agent 2>/dev/null || true'
+begin_work
 
 tarball=$(make_source_tarball "$cmake" "$source" "$work")
 
