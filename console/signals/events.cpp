@@ -1,7 +1,5 @@
 #include "console/signals/events.h"
 
-#include <csignal>
-
 #include "console/signals/signals.h"
 #include "console/signals/wait.h"
 #include "console/terminal/terminal.h"
@@ -22,10 +20,8 @@ void lose_screen() {
 
 // Continued: the terminal is the program's again only in the foreground.
 void take_terminal_again() {
-    while (in_background()) {
-        if (!stop_by(SIGTTOU, signals_so_far())) {
-            return;  // cannot stop (an orphaned process group) and cannot have the terminal
-        }
+    if (!wait_for_the_foreground()) {
+        return;  // cannot stop (an orphaned process group) and cannot have the terminal
     }
     // A terminal that refuses key mode now shows it at the next key, which needs Enter.
     (void)enter_key_mode();

@@ -253,6 +253,15 @@ bool stop_by(int signal_number, int since) {
     return continue_at != continued_before;
 }
 
+bool wait_for_the_foreground() {
+    while (in_background()) {
+        if (!stop_by(SIGTTOU, signals_so_far())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void hold_ending_signals() {
     const sigset_t ending = ending_set();
     sigprocmask(SIG_BLOCK, &ending, nullptr);

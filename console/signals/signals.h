@@ -33,6 +33,11 @@ int signals_so_far();
 // stop) and no continue came.
 bool stop_by(int signal_number, int since);
 
+// Stops, as touching the terminal from the background would (SIGTTOU), until the program's
+// process group has the foreground again. False when such a stop was discarded (an orphaned
+// process group), and the program is still in the background.
+bool wait_for_the_foreground();
+
 // Every ending signal held, for an end under way in the main flow: the modes and the last words
 // go out whole.
 void hold_ending_signals();

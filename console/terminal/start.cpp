@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 #include "console/output/process_end.h"
@@ -49,11 +48,7 @@ void start_console() {
     catch_signals();
     // Started in the background (with `&`, or with a pipe for the keyboard), the program waits
     // to be brought to the foreground before it sets or writes anything.
-    while (in_background()) {
-        if (!stop_by(SIGTTOU, signals_so_far())) {
-            break;
-        }
-    }
+    (void)wait_for_the_foreground();
     if (!enter_key_mode()) {
         end_at_start("the terminal cannot be put in key mode");
     }

@@ -184,9 +184,15 @@ void write_words(CursorAtEnd where, int rows) {
     write_unless_stalled(file, words.bytes, words.length);
 }
 
-// The rows of the terminal the words go to.
-int words_rows() {
-    return screen_kind == SCREEN_PIPE_TO_KEYBOARD ? keyboard_rows() : screen_size().rows;
+// The main flow's words, by the size the terminal they go to has now, and through a pipe only
+// once what the pipe holds has come out.
+void write_words_now(CursorAtEnd where) {
+    if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
+        wait_until_pipe_read();
+        write_words(where, keyboard_rows());
+    } else {
+        write_words(where, screen_size().rows);
+    }
 }
 
 }  // namespace
@@ -238,10 +244,7 @@ void give_back_for_stop() {
     if (background) {
         return;
     }
-    if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
-        wait_until_pipe_read();
-    }
-    write_words(CURSOR_BELOW_PICTURE, words_rows());
+    write_words_now(CURSOR_BELOW_PICTURE);
 }
 
 bool in_background() {
@@ -269,10 +272,7 @@ bool tear_down(CursorAtEnd where) {
     const bool restored = give_modes_back_for_good(background);
     const int saved_errno = errno;
     if (!background) {
-        if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
-            wait_until_pipe_read();
-        }
-        write_words(where, words_rows());
+        write_words_now(where);
     }
     errno = saved_errno;
     return restored;
