@@ -3,9 +3,9 @@
 #include "advisor/evaluation.h"
 #include "advisor/picture_names.h"
 #include "console/keys/keys.h"
+#include "console/output/ending.h"
 #include "console/output/output.h"
-#include "console/output/process_end.h"
-#include "console/output/sequences.h"
+#include "console/terminal/sequences.h"
 #include "screen/ansi_control.h"
 #include "screen/message_panel.h"
 #include "screen/picture.h"
@@ -19,11 +19,12 @@ constexpr int FAREWELL_SECONDS = 3;
 // The end of the farewell: a beep, and the screen left empty with plain attributes and the
 // cursor at the top left, as clearing a terminal leaves it.
 [[noreturn]] void say_goodbye() {
+    begin_clearing_for_end();
     print_stream("\a\n");
     ansi_control(CTL_SET_ATTRIBUTE, SGR_PLAIN);
     ansi_control(CTL_CLEAR_SCREEN);
     ansi_control(CTL_MOVE_TO, 1, 1);
-    end_program_on_cleared_screen();
+    end_program(END_ON_CLEARED_SCREEN);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "advisor/commands.h"
 #include "advisor/picture_names.h"
-#include "console/terminal/start.h"
+#include "console/start/start.h"
 #include "screen/picture.h"
 #include "screen/repaint.h"
 

@@ -1,7 +1,7 @@
 #include "screen/ansi_control.h"
 
 #include "console/output/output.h"
-#include "console/output/sequences.h"
+#include "console/terminal/sequences.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "screen/cursor.h"
 
 #include "console/output/output.h"
-#include "console/output/sequences.h"
+#include "console/terminal/sequences.h"
 #include "screen/shown.h"
 
 void hide_cursor() {

@@ -4,11 +4,16 @@
 #include <span>
 
 #include "console/output/output.h"
-#include "console/output/sequences.h"
+#include "console/terminal/sequences.h"
 #include "screen/ansi_control.h"
 #include "screen/shown.h"
 
 namespace {
+
+// The panel's colours: bold yellow on red.
+constexpr int SGR_BOLD = 1;
+constexpr int SGR_YELLOW = 33;
+constexpr int SGR_RED_BACKGROUND = 41;
 
 struct PlacedText {
     std::int16_t row;

@@ -5,15 +5,15 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "console/output/ending.h"
 #include "console/output/output.h"
-#include "console/output/process_end.h"
-#include "console/output/sequences.h"
-#include "console/signals/events.h"
-#include "console/signals/wait.h"
+#include "console/signals/signals.h"
+#include "console/terminal/file_wait.h"
+#include "console/terminal/sequences.h"
 #include "console/terminal/terminal.h"
 #include "screen/ansi_control.h"
+#include "screen/repaint.h"
 #include "screen/shown.h"
-#include "screen/size_notice.h"
 
 namespace {
 
@@ -42,35 +42,27 @@ bool continues_a_character(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// A picture that cannot be shown ends the program with its message, which stays in sight.
-[[noreturn]] void give_up(const char* message) {
-    end_with_message(message);
-}
-
 }  // namespace
 
 void show_picture(const char* name) {
     note_picture(name);
-    (void)paint_picture(name);
+    show_noted_screen();
 }
 
-bool paint_picture(const char* name) {
-    if (!wait_until_screen_fits()) {
-        return false;
-    }
+void paint_picture(const char* name) {
     const int file = open_picture(name);
     ansi_control(CTL_SET_ATTRIBUTE, SGR_PLAIN);
     if (file == A_FOLDER) {
-        give_up("Read Error");
+        end_program(END_WITH_MESSAGE, "Read Error");
     }
     if (file < 0) {
-        give_up("Could not open file");
+        end_program(END_WITH_MESSAGE, "Could not open file");
     }
     note_screen_painted();
     // One read per byte, each byte written before the next is read: no buffer is held. A paint
-    // that a stop, a continue or a resize cuts short is given up, and nothing more of it is
-    // written: the screen is painted anew instead, once the next wait has seen to the signal.
-    // It is given up only between two characters, so that a terminal never holds part of one.
+    // that a stop, a continue or a resize cuts short is given up between two characters, and
+    // nothing more of it is written: the screen is painted anew instead, once the next wait has
+    // returned the event. A character begun is written whole.
     for (;;) {
         unsigned char byte = 0;
         const ssize_t count = read(file, &byte, 1);
@@ -81,9 +73,9 @@ bool paint_picture(const char* name) {
             if (errno == EINTR) {
                 continue;
             }
-            give_up("Read Error");
+            end_program(END_WITH_MESSAGE, "Read Error");
         }
-        if (!continues_a_character(byte) && paint_cut_short()) {
+        if (!continues_a_character(byte) && events_waiting()) {
             break;
         }
         if (byte != '\r') {
@@ -91,5 +83,4 @@ bool paint_picture(const char* name) {
         }
     }
     close(file);
-    return true;
 }

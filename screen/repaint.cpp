@@ -4,23 +4,52 @@
 
 #include "console/keys/entry_field.h"
 #include "console/keys/keys.h"
-#include "console/signals/events.h"
+#include "console/signals/signals.h"
 #include "console/signals/wait.h"
+#include "console/terminal/terminal.h"
 #include "screen/cursor.h"
 #include "screen/message_panel.h"
 #include "screen/picture.h"
 #include "screen/shown.h"
 #include "screen/size_notice.h"
 
+namespace {
+
+// Acts on what the signals recorded, the only place that does. True when the screen must be
+// painted anew.
+bool act_on_events() {
+    bool changed = false;
+    for (;;) {
+        const Events events = take_events();
+        if (events.stop == 0 && !events.continued && !events.resized) {
+            // Left in the background of a group the system never stops (an orphaned one), the
+            // program has no screen to paint, and waits on without touching the terminal.
+            return changed && !in_background();
+        }
+        changed = true;
+        if (events.stop != 0) {
+            give_back_for_stop();
+            // Also when the stop was discarded (an orphaned process group): no continue comes.
+            (void)stop_by(events.stop, events.stop_number);
+            (void)take_terminal_again();
+        } else if (events.continued) {
+            (void)take_terminal_again();
+        }
+    }
+}
+
+// The screen as it was last shown: the picture, the message over it in the panel colours
+// (without its beep), and the cursor as the program left it; or the notice instead. False
+// while the picture is not on the screen.
 bool repaint_screen() {
-    take_screen_back();
     const char* picture = shown_picture();
     if (picture == nullptr) {
         return true;
     }
-    if (!paint_picture(picture)) {
+    if (fit_screen() != FITS) {
         return false;
     }
+    paint_picture(picture);
     const MessageCode message = shown_message();
     if (message != 0) {
         show_message_again(MSG_PANEL_COLOURS);
@@ -32,13 +61,41 @@ bool repaint_screen() {
     return true;
 }
 
-int read_key() {
+// Returned instead of a key once the screen was painted anew and shows the picture again.
+constexpr int KEY_REPAINTED = KEY_EVENT;
+
+// One key for the flow, or KEY_REPAINTED. While the notice stands, keys are its own.
+int next_key() {
     for (;;) {
         const int key = wait_for_key();
-        if (key != KEY_SCREEN_LOST) {
+        if (key != KEY_EVENT) {
+            if (!notice_shown()) {
+                return key;
+            }
+            take_key_at_notice(key);
+        } else if (act_on_events() && (repaint_screen() || !notice_shown())) {
+            return KEY_REPAINTED;
+        }
+    }
+}
+
+}  // namespace
+
+void show_noted_screen() {
+    if (repaint_screen()) {
+        return;
+    }
+    while (notice_shown()) {
+        (void)next_key();
+    }
+}
+
+int read_key() {
+    for (;;) {
+        const int key = next_key();
+        if (key != KEY_REPAINTED) {
             return key;
         }
-        (void)repaint_screen();
     }
 }
 
@@ -48,12 +105,10 @@ void read_typed_line(std::span<char> field) {
     }
     std::size_t stored = 0;
     for (;;) {
-        const int key = wait_for_key();
-        if (key == KEY_SCREEN_LOST) {
+        const int key = next_key();
+        if (key == KEY_REPAINTED) {
             // The prompt is back: so is what was typed after it.
-            if (repaint_screen()) {
-                echo_typed_again(field, stored);
-            }
+            echo_typed_again(field, stored);
         } else if (take_typed_key(field, stored, key)) {
             return;
         }
@@ -61,19 +116,27 @@ void read_typed_line(std::span<char> field) {
 }
 
 void pause_seconds(int count) {
-    if (picture_left_out()) {
-        return;  // nothing to look at: the end it leads to comes at once
-    }
     // An absolute deadline: a signal that cuts the wait short does not restart it from zero.
     const long long start = monotonic_now();
     long long deadline = start + count * NANOSECONDS_PER_SECOND;
-    while (!pause_until(deadline)) {
-        const long long lost = screen_lost_at();
-        const long long taken = lost > start ? lost : start;
-        const long long left = deadline > taken ? deadline - taken : 0;
-        if (!repaint_screen()) {
+    while (!picture_left_out()) {
+        const long long now = monotonic_now();
+        if (now >= deadline) {
             return;
         }
-        deadline = monotonic_now() + left;
+        // Whole milliseconds, rounded up, so the wait never ends before the deadline.
+        const auto milliseconds = static_cast<int>(
+            (deadline - now + NANOSECONDS_PER_MILLISECOND - 1) / NANOSECONDS_PER_MILLISECOND);
+        const WaitResult woken = wait_for_wake(milliseconds);
+        if (woken == WAIT_FAILED) {
+            return;  // no wait to be had: the pause is over rather than a loop
+        }
+        if (woken == WAIT_WOKEN) {
+            const long long left = deadline - monotonic_now();
+            if (act_on_events()) {
+                show_noted_screen();
+                deadline = monotonic_now() + (left > 0 ? left : 0);
+            }
+        }
     }
 }

@@ -2,9 +2,11 @@
 
 #include <span>
 
-// The one repaint loop. Every wait of the program's flow goes through here: when a wait says the
-// screen was lost (a resize, or a stop and a continue), the screen is painted again as it was
-// last shown, and the wait goes on.
+// The one event loop. Every wait of the program's flow goes through here, and only here is
+// anything done about what the signals recorded: a stop gives the terminal back, stops the
+// program and takes the terminal again once it is continued; a continue takes it again; and
+// after each of these, and after a resize, the screen is painted anew as it was last shown
+// (or the size notice instead, while the screen is too small), and the wait goes on.
 
 // Waits for one key, without echo and without Enter, and returns its code (0 to 255).
 int read_key();
@@ -15,12 +17,10 @@ int read_key();
 void read_typed_line(std::span<char> field);
 
 // Waits the given number of whole seconds on the monotonic clock. Keys pressed meanwhile stay
-// queued for later reads. A lost screen is painted again at once, and does not eat the pause:
-// what was left of it when the screen was first lost still comes after the repaint. A picture
-// left out (size_notice.h) ends the pause.
+// queued for later reads. A repaint does not eat the pause: what was left of it when the event
+// came still comes after the repaint. A picture left out (size_notice.h) ends the pause.
 void pause_seconds(int count);
 
-// Paints the screen again as it was last shown: the picture, the message over it in the panel
-// colours (without its beep), and the cursor as the program left it. False when the picture
-// was left out.
-bool repaint_screen();
+// Paints the picture last noted (shown.h), or the size notice while the screen is too small
+// for it, until the picture is on the screen or left out.
+void show_noted_screen();

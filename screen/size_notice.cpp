@@ -1,18 +1,18 @@
 #include "screen/size_notice.h"
 
 #include "console/keys/keys.h"
+#include "console/output/ending.h"
 #include "console/output/output.h"
-#include "console/output/process_end.h"
-#include "console/output/sequences.h"
-#include "console/signals/events.h"
-#include "console/terminal/screen_size.h"
+#include "console/terminal/sequences.h"
 #include "console/terminal/terminal.h"
 #include "screen/ansi_control.h"
+#include "screen/picture.h"
 
 namespace {
 
 bool leave_out = false;
 bool left_out = false;  // the last picture, for want of room
+bool shown = false;
 
 const char* plural(int count) {
     return count == 1 ? "" : "s";
@@ -37,14 +37,41 @@ void show_notice(ScreenSize size) {
     put_text("Enlarge it to go on, or press Q to quit.");
 }
 
-[[noreturn]] void quit_at_notice() {
-    ansi_control(CTL_SET_ATTRIBUTE, SGR_PLAIN);
-    ansi_control(CTL_CLEAR_SCREEN);
-    ansi_control(CTL_MOVE_TO, 1, 1);
-    end_program_on_cleared_screen();
+}  // namespace
+
+bool screen_fits(ScreenSize size) {
+    const bool known = size.rows > 0 && size.columns > 0;
+    return !known || (size.rows >= PICTURE_ROWS && size.columns >= PICTURE_COLUMNS);
 }
 
-}  // namespace
+Fit fit_screen() {
+    const ScreenSize size = screen_size();
+    shown = false;
+    left_out = leave_out && !screen_fits(size);
+    if (left_out) {
+        return LEFT_OUT;
+    }
+    if (screen_fits(size)) {
+        return FITS;
+    }
+    shown = true;
+    show_notice(size);
+    return NOTICE_SHOWN;
+}
+
+bool notice_shown() {
+    return shown;
+}
+
+void take_key_at_notice(int key) {
+    if (key == 'Q' || key == 'q' || key == KEY_CTRL_C) {
+        begin_clearing_for_end();
+        ansi_control(CTL_SET_ATTRIBUTE, SGR_PLAIN);
+        ansi_control(CTL_CLEAR_SCREEN);
+        ansi_control(CTL_MOVE_TO, 1, 1);
+        end_program(END_ON_CLEARED_SCREEN);
+    }
+}
 
 void leave_out_pictures_that_do_not_fit() {
     leave_out = true;
@@ -52,28 +79,4 @@ void leave_out_pictures_that_do_not_fit() {
 
 bool picture_left_out() {
     return left_out;
-}
-
-bool wait_until_screen_fits() {
-    ScreenSize size = screen_size();
-    left_out = leave_out && !screen_fits(size);
-    if (screen_fits(size) || left_out) {
-        return !left_out;
-    }
-    show_notice(size);
-    for (;;) {
-        const int key = wait_for_key();
-        // A resize, or a continue after a stop, whether it came during the notice's own words,
-        // alone or with a key: the notice again or, now that it fits, the picture.
-        if (key == KEY_SCREEN_LOST) {
-            take_screen_back();
-            size = screen_size();
-            if (screen_fits(size)) {
-                return true;
-            }
-            show_notice(size);
-        } else if (key == 'Q' || key == 'q' || key == KEY_CTRL_C) {
-            quit_at_notice();
-        }
-    }
 }

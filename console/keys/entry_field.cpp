@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "console/output/output.h"
-#include "console/output/sequences.h"
+#include "console/terminal/sequences.h"
 #include "console/terminal/terminal.h"
 
 namespace {
@@ -11,9 +11,12 @@ namespace {
 constexpr int BACKSPACE = 0x08;
 constexpr int DELETE = 0x7F;
 
+// The rub-out of the last character: back, a space over it, back again.
+constexpr char RUB_OUT[] = "\b \b";
+
 void echo(const char* bytes, std::size_t count) {
     if (echo_file() >= 0) {
-        write_to(echo_file(), bytes, count);
+        put_to(echo_file(), bytes, count);
     }
 }
 

@@ -3,8 +3,8 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "console/output/process_end.h"
-#include "console/signals/events.h"
+#include "console/output/ending.h"
+#include "console/signals/signals.h"
 #include "console/signals/wait.h"
 
 namespace {
@@ -35,11 +35,23 @@ constexpr int REST_MILLISECONDS = 500;
 int held_byte = NO_BYTE;
 
 // One byte per read, so whatever follows stays queued for the next key or line. Waits up to
-// `milliseconds` (or for ever) for it. What a signal asks for is seen to at once; a lost screen
-// cuts only the endless wait short, and a timed wait begins again after it.
+// `milliseconds` (or for ever) for it. A signal's record ends the endless wait, for the event
+// loop to act on; a timed wait for the rest of a sequence goes on, on the keyboard alone, so
+// that the sequence stays one key.
 int input_byte(int milliseconds) {
+    const long long deadline = monotonic_now() + milliseconds * NANOSECONDS_PER_MILLISECOND;
+    bool woken = false;
     for (;;) {
-        const WaitResult ready = wait_readable(STDIN_FILENO, milliseconds);
+        int left = milliseconds;
+        if (milliseconds != FOREVER) {
+            const long long now = monotonic_now();
+            left = now >= deadline ? 0
+                                   : static_cast<int>((deadline - now + NANOSECONDS_PER_MILLISECOND -
+                                                       1) /
+                                                      NANOSECONDS_PER_MILLISECOND);
+        }
+        const WaitResult ready = woken ? wait_on(STDIN_FILENO, FOR_READING, -1, left)
+                                       : wait_readable(STDIN_FILENO, left);
         if (ready == WAIT_TIMED_OUT) {
             return NO_BYTE;
         }
@@ -56,17 +68,18 @@ int input_byte(int milliseconds) {
             // and again.
             if (count == 0 || (errno != EINTR && errno != EAGAIN) ||
                 (errno == EAGAIN && ready == WAIT_FAILED)) {
-                end_program();
+                end_program(END_BELOW_PICTURE);
             }
-            // A keyboard left non-blocking by another program is waited on again.
-            if (errno == EAGAIN) {
-                continue;
-            }
+            continue;  // cut short, or a keyboard left non-blocking by another program
         }
-        // Woken, or the read cut short: a signal asked for something.
-        if (see_to_signals() && milliseconds == FOREVER) {
+        if (!events_waiting()) {
+            drain_wake_pipe();  // a signal that recorded nothing, or a wake-up already seen to
+            continue;
+        }
+        if (milliseconds == FOREVER) {
             return SCREEN_LOST;
         }
+        woken = true;
     }
 }
 
@@ -339,12 +352,9 @@ int wait_for_key() {
     int byte = held_byte;
     held_byte = NO_BYTE;
     if (byte == NO_BYTE) {
-        if (screen_lost()) {
-            return KEY_SCREEN_LOST;
-        }
         byte = input_byte(FOREVER);
         if (byte == SCREEN_LOST) {
-            return KEY_SCREEN_LOST;
+            return KEY_EVENT;
         }
     }
     if (byte == KEY_ESCAPE) {

@@ -8,17 +8,16 @@
 // and the others), where the byte is no part of a UTF-8 character. Ctrl-C comes back as 3,
 // Ctrl-Z as 26. End of input ends the program.
 //
-// The wait for a key says what happened instead when the screen is lost (a resize, or a stop
-// and a continue): the caller paints it anew and waits again. A stop or a resize that comes
-// while a key's sequence is read is seen to, and the sequence read on to its end.
+// The wait for a key says instead when a signal recorded something first (a stop, a continue
+// or a resize): the caller acts on it and waits again.
 
 inline constexpr int KEY_ESCAPE = 27;
 inline constexpr int KEY_CTRL_C = 3;
 
-// Returned instead of a key when the screen was lost before the key's first byte came, or had
-// been lost already. A key that is already in (the byte that ended the last one) comes first.
-inline constexpr int KEY_SCREEN_LOST = 256;
+// Returned instead of a key when a signal recorded something before the key's first byte came.
+// A key that is already in (the byte that ended the last one) comes first.
+inline constexpr int KEY_EVENT = 256;
 
 // Waits for one key, without echo and without Enter, and returns its code (0 to 255), or
-// KEY_SCREEN_LOST.
+// KEY_EVENT. The end of input ends the program.
 int wait_for_key();

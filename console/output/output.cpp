@@ -3,13 +3,12 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdarg>
-#include <cstdlib>
 #include <cstring>
 
-#include "console/output/sequences.h"
-#include "console/signals/events.h"
+#include "console/output/ending.h"
+#include "console/signals/signals.h"
 #include "console/signals/wait.h"
-#include "console/terminal/ending.h"
+#include "console/terminal/sequences.h"
 #include "console/terminal/terminal.h"
 
 namespace {
@@ -17,68 +16,90 @@ namespace {
 char held[256];
 std::size_t held_count = 0;
 
-// The bytes, to their end unless the screen is lost meanwhile. A screen that takes them never
-// waits; one that does not (full, or a write cut short by a signal) is waited on, and that wait
-// sees to the signal.
-void write_whole(int file, const char* bytes, std::size_t count) {
-    for (;;) {
-        if (screen_lost()) {
-            // Given up, but not inside a character: the terminal would hold its first bytes
-            // and show the wreck of it once the screen is painted anew.
-            std::size_t rest = 0;
-            while (rest < count && (static_cast<unsigned char>(bytes[rest]) & 0xC0) == 0x80) {
-                ++rest;
+constexpr char BELL = '\a';
+
+enum Giving { WHOLE, PAINT };
+
+// The bytes that finish a character begun before them.
+std::size_t character_tail(const char* bytes, std::size_t count) {
+    std::size_t tail = 0;
+    while (tail < count && (static_cast<unsigned char>(bytes[tail]) & 0xC0) == 0x80) {
+        ++tail;
+    }
+    return tail;
+}
+
+// Every byte, unless a paint gives up. A screen that takes them at once is given them all. One
+// that does not (it is full, or a signal cut the write short) is waited on; and a paint then
+// stops at the next boundary between two characters once an event is waiting, since the screen
+// is painted anew anyway. Its wait is woken by a signal's record where it may stop, by the screen
+// alone inside a character.
+void write_bytes(int file, const char* bytes, std::size_t count, Giving giving) {
+    const bool paint = giving == PAINT && std::memchr(bytes, BELL, count) == nullptr;
+    bool stalled = false;
+    while (count > 0) {
+        const bool stoppable = paint && stalled && !ending_under_way();
+        const std::size_t tail = character_tail(bytes, count);
+        std::size_t chunk = count;
+        if (stoppable && events_waiting()) {
+            if (tail == 0) {
+                return;
             }
-            count = rest;
+            chunk = tail;
         }
-        if (count == 0) {
-            return;
-        }
-        const ssize_t written = write(file, bytes, count);
+        const ssize_t written = write(file, bytes, chunk);
         if (written > 0) {
             bytes += written;
             count -= static_cast<std::size_t>(written);
-            if (count == 0) {
-                return;
-            }
-        } else if (written == 0 || (errno != EINTR && errno != EAGAIN)) {
-            // The screen can no longer be written to.
-            end_process(CURSOR_BELOW_PICTURE, EXIT_FAILURE);
+            stalled = stalled || static_cast<std::size_t>(written) < chunk;
+            continue;
         }
-        // Not all taken: a screen that fell behind, or a signal that cut the write short. A
-        // screen that cannot be waited on takes the failed write as its last.
-        const bool full = written < 0 && errno == EAGAIN;
-        const WaitResult room = wait_writable(file, WAIT_FOREVER);
-        if (room == WAIT_WOKEN) {
-            (void)see_to_signals();
-        } else if (room == WAIT_FAILED && full) {
-            end_process(CURSOR_BELOW_PICTURE, EXIT_FAILURE);
+        if (written == 0 || (errno != EINTR && errno != EAGAIN)) {
+            end_program(END_OUTPUT_LOST);
         }
+        stalled = true;
+        if (errno == EINTR) {
+            continue;
+        }
+        const bool woken_by_events = paint && !ending_under_way() && tail == 0;
+        const WaitResult room = woken_by_events ? wait_writable(file, WAIT_FOREVER)
+                                                : wait_on(file, FOR_WRITING, -1, WAIT_FOREVER);
+        if (room == WAIT_FAILED) {
+            end_program(END_OUTPUT_LOST);  // a full screen that cannot be waited on
+        }
+        if (room == WAIT_WOKEN && !events_waiting()) {
+            drain_wake_pipe();  // a wake-up whose record was taken already
+        }
+    }
+}
+
+void flush_held() {
+    if (held_count > 0) {
+        const std::size_t waiting = held_count;
+        held_count = 0;
+        write_bytes(STDOUT_FILENO, held, waiting, WHOLE);
     }
 }
 
 }  // namespace
 
-void write_to(int file, const char* bytes, std::size_t count) {
-    if (held_count > 0) {
-        const std::size_t waiting = held_count;
-        held_count = 0;
-        write_whole(STDOUT_FILENO, held, waiting);
-    }
-    write_whole(file, bytes, count);
+void put_to(int file, const char* bytes, std::size_t count) {
+    flush_held();
+    write_bytes(file, bytes, count, PAINT);
 }
 
-void write_output(const char* bytes, std::size_t count) {
-    write_to(STDOUT_FILENO, bytes, count);
+void write_whole(int file, const char* bytes, std::size_t count) {
+    flush_held();
+    write_bytes(file, bytes, count, WHOLE);
 }
 
 void put_char(unsigned char byte) {
     const char one = static_cast<char>(byte);
-    write_output(&one, 1);
+    put_to(STDOUT_FILENO, &one, 1);
 }
 
 void put_text(const char* text) {
-    write_output(text, std::strlen(text));
+    put_to(STDOUT_FILENO, text, std::strlen(text));
 }
 
 // The numbers for each %d, as ints (what a 16-bit number is passed as).
@@ -93,28 +114,26 @@ void put_formatted(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
     }
     va_end(arguments);
     const Composed formatted = compose(WITHOUT_ESC, format, numbers, count);
-    write_output(formatted.bytes, formatted.length);
+    put_to(STDOUT_FILENO, formatted.bytes, formatted.length);
 }
 
 void put_sequence(const char* rest) {
-    put_char(static_cast<unsigned char>(ESC));
-    put_text(rest);
+    const Composed sequence = compose(WITH_ESC, rest);
+    put_to(STDOUT_FILENO, sequence.bytes, sequence.length);
 }
 
 void print_stream(const char* text) {
     for (; *text != '\0'; ++text) {
         if (held_count == sizeof held) {
-            flush_print_stream();
+            flush_held();
         }
         held[held_count++] = *text;
     }
     if (screen_is_terminal()) {
-        flush_print_stream();
+        flush_held();
     }
 }
 
 void flush_print_stream() {
-    const std::size_t count = held_count;
-    held_count = 0;
-    write_whole(STDOUT_FILENO, held, count);
+    flush_held();
 }

@@ -1,5 +1,6 @@
 #include "console/signals/signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -8,9 +9,11 @@
 
 namespace {
 
-// Written by the handlers, which hold one another off (each one's mask has the others), so
-// that counting needs no more than a load and a store: the number of the last signal, and of
-// the last one of each kind. The main flow only reads them.
+// Written by the handlers, which hold one another off (each one's mask has the others): the
+// number of the last stop, continue and resize, and the stop's signal, numbered in the order
+// they came. Each handler stores its record first and the count last, and the main flow reads
+// the record between two reads of the count until they agree, so that it never sees half of
+// one.
 volatile sig_atomic_t signal_count = 0;
 volatile sig_atomic_t stop_signal = 0;
 volatile sig_atomic_t stop_at = 0;
@@ -19,9 +22,6 @@ volatile sig_atomic_t resize_at = 0;
 
 // The main flow's own: the signals it has taken, up to this number.
 int taken_up_to = 0;
-
-// Set by the first ending signal's handler, which never returns.
-volatile sig_atomic_t ending_begun = 0;
 
 // Every signal whose default action ends the process, crashes included. SIGPIPE is not among
 // them: a closed pipe shows up as a failed write instead. The default actions of the signals
@@ -115,18 +115,17 @@ void let_through(int signal_number) {
 }
 
 // Runs with every ending signal held (its mask). Reaches tcgetpgrp, getpgrp, tcgetattr,
-// tcsetattr, sigprocmask, poll, select and write (through the terminal's handler functions,
-// which compose their words by hand), then sigaction, sigprocmask and raise: all
-// async-signal-safe.
+// tcsetattr, tcflush, ioctl, sigprocmask, poll, select and write (through the terminal's
+// handler halves, which compose their words by hand), then sigaction, sigprocmask and raise:
+// all async-signal-safe. Once a teardown has begun, the main flow's or an earlier handler's,
+// nothing more is written: the signal only ends the program.
 void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
-    if (ending_begun == 0) {
-        ending_begun = 1;
-        give_modes_back_in_handler();
+    if (tear_down_modes_in_handler()) {
         // The modes are back: from here a second ending signal ends the program at once.
         const sigset_t ending = ending_set();
         sigprocmask(SIG_UNBLOCK, &ending, nullptr);
-        write_last_words_in_handler();
+        tear_down_words_in_handler();
     }
     set_action(signal_number, SIG_DFL);
     let_through(signal_number);
@@ -136,9 +135,12 @@ void on_ending_signal(int signal_number) {
 
 // The handlers below reach write() alone.
 int next_number() {
-    const int number = signal_count + 1;
+    return signal_count + 1;
+}
+
+void count(int number) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     signal_count = number;
-    return number;
 }
 
 void on_stop_signal(int signal_number) {
@@ -146,26 +148,57 @@ void on_stop_signal(int signal_number) {
     const int number = next_number();
     stop_signal = signal_number;
     stop_at = number;
+    count(number);
     wake_main_flow();
     errno = saved_errno;
 }
 
 void on_continue(int) {
     const int saved_errno = errno;
-    continue_at = next_number();
+    const int number = next_number();
+    continue_at = number;
+    count(number);
     wake_main_flow();
     errno = saved_errno;
 }
 
 void on_resize(int) {
     const int saved_errno = errno;
-    resize_at = next_number();
+    const int number = next_number();
+    resize_at = number;
+    count(number);
     wake_main_flow();
     errno = saved_errno;
 }
 
 int larger(int first, int second) {
     return first > second ? first : second;
+}
+
+struct Record {
+    int stop;
+    int stop_at;
+    int continue_at;
+    int resize_at;
+};
+
+// The handlers' record as one whole: read again when a signal landed while it was read.
+Record read_record() {
+    for (;;) {
+        const int before = signal_count;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        const Record record{stop_signal, stop_at, continue_at, resize_at};
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (signal_count == before) {
+            return record;
+        }
+    }
+}
+
+// A continue ends whatever came before it: the stops it continued, and the resizes and
+// continues a repaint after it sees to anyway.
+void take_up_to(int number) {
+    taken_up_to = larger(taken_up_to, number);
 }
 
 }  // namespace
@@ -187,34 +220,34 @@ void catch_signals() {
     install_unless_ignored(SIGCONT, on_continue, recorded);
     install(SIGWINCH, on_resize, recorded);
     (void)signal(SIGPIPE, SIG_IGN);
+    // A parent may have left some of them blocked (a launcher's threads, say): the program's
+    // design needs every one of them to come.
+    sigset_t caught = ending;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (sigismember(&recorded, signal_number) == 1) {
+            sigaddset(&caught, signal_number);
+        }
+    }
+    sigprocmask(SIG_UNBLOCK, &caught, nullptr);
 }
 
-Signalled take_signalled() {
+Events take_events() {
     // Emptied first: a signal that lands after the look below wakes the next wait.
     drain_wake_pipe();
-    // Each number is read once; one that lands between two reads is taken now or next time,
-    // never lost.
-    const int stop = stop_signal;
-    const int stopped = stop_at;
-    const int continued = continue_at;
-    const int resized = resize_at;
-    Signalled taken{};
-    if (stopped > taken_up_to && stopped > continued) {
-        taken.stop = stop;
-        taken.stop_number = stopped;
+    const Record record = read_record();
+    Events taken{};
+    if (record.stop_at > taken_up_to && record.stop_at > record.continue_at) {
+        taken.stop = record.stop;
+        taken.stop_number = record.stop_at;
     }
-    taken.continued = continued > taken_up_to;
-    taken.resized = resized > taken_up_to;
-    taken_up_to = larger(taken_up_to, larger(stopped, larger(continued, resized)));
+    taken.continued = record.continue_at > taken_up_to;
+    taken.resized = record.resize_at > taken_up_to;
+    take_up_to(larger(record.stop_at, larger(record.continue_at, record.resize_at)));
     return taken;
 }
 
-bool anything_signalled() {
+bool events_waiting() {
     return signal_count != taken_up_to;
-}
-
-int signals_so_far() {
-    return signal_count;
 }
 
 bool stop_by(int signal_number, int since) {
@@ -222,6 +255,7 @@ bool stop_by(int signal_number, int since) {
     // what follows, is seen below and ends the stop.
     const int continued_before = continue_at;
     if (continued_before > since) {
+        take_up_to(continued_before);
         return true;  // continued already: the stop is over before it began
     }
     // The stop and the continue are held while the stop is made. Making a stop discards a
@@ -250,15 +284,29 @@ bool stop_by(int signal_number, int since) {
     // runs then, or now for one that came meanwhile.
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(signal_number, &previous, nullptr);
-    return continue_at != continued_before;
+    const int continued = continue_at;
+    if (continued == continued_before) {
+        return false;
+    }
+    // The continue that ended this stop is seen to here, not once more by the event loop.
+    take_up_to(continued);
+    return true;
 }
 
 bool wait_for_the_foreground() {
     while (in_background()) {
-        if (!stop_by(SIGTTOU, signals_so_far())) {
+        if (!stop_by(SIGTTOU, signal_count)) {
             return false;
         }
     }
+    return true;
+}
+
+bool take_terminal_again() {
+    if (!wait_for_the_foreground()) {
+        return false;
+    }
+    (void)enter_key_mode();
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <csignal>
 
-#include "console/signals/wait.h"
+#include "console/terminal/file_wait.h"
 
 namespace {
 
@@ -31,9 +31,4 @@ int keyboard_rows() {
 
 int last_known_rows() {
     return last_rows;
-}
-
-bool screen_fits(ScreenSize size) {
-    const bool known = size.rows > 0 && size.columns > 0;
-    return !known || (size.rows >= PICTURE_ROWS && size.columns >= PICTURE_COLUMNS);
 }

@@ -16,10 +16,3 @@ int keyboard_rows();
 // The rows of the size the main flow read last, 0 before it read any. Safe in a signal handler.
 int last_known_rows();
 
-// The pictures' size, which the screen must have at least.
-inline constexpr int PICTURE_ROWS = 24;
-inline constexpr int PICTURE_COLUMNS = 80;
-
-// False only for a terminal known to be smaller than the pictures. A terminal that tells only
-// one of its dimensions is of unknown size.
-bool screen_fits(ScreenSize size);

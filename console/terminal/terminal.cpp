@@ -10,20 +10,22 @@
 #include <csignal>
 #include <cstddef>
 
-#include "console/output/sequences.h"
-#include "console/signals/wait.h"
+#include "console/terminal/file_wait.h"
 #include "console/terminal/screen_size.h"
 
 namespace {
 
-enum TerminalState { UNTOUCHED, KEY_MODE, GIVEN_BACK, ENDING };
+enum TerminalState { UNTOUCHED, KEY_MODE, GIVEN_BACK, TORN_DOWN };
 
-// Shared with an ending signal's handler, which never returns to the main flow: once it has run,
-// the program ends by the signal, so the main flow never acts on a state the handler changed.
+// Shared with an ending signal's handler, which never returns to the main flow once it has
+// begun a teardown, and does nothing once the main flow has begun one (the main flow holds the
+// ending signals for the whole of it).
 volatile sig_atomic_t state = UNTOUCHED;
+volatile sig_atomic_t teardown_begun = 0;
 volatile sig_atomic_t painted = 0;
-// Whether the program was in the background when an ending signal's handler gave the modes back,
-// for the words after them.
+volatile sig_atomic_t cleared_for_end = 0;
+// Whether the program was in the background when an ending signal's handler gave the modes
+// back, for the words after them.
 volatile sig_atomic_t ended_in_background = 0;
 
 // What the screen is, as far as the last words go.
@@ -39,17 +41,48 @@ termios key_modes{};  // as the program set them
 bool keyboard_is_terminal = false;
 ScreenKind screen_kind = SCREEN_ELSEWHERE;
 int echo_to = -1;
-// The terminal the last words go to, opened a second time, non-blocking; -1 where there is
-// none, and standard output is then waited on for a moment before each write instead.
+// The terminal the words go to, opened a second time, non-blocking; -1 where there is none,
+// and standard output is then waited on for a moment before each write instead.
 int words_to = -1;
 
 // How long the teardown waits for a screen to take its words before it goes without them.
 constexpr int TEARDOWN_MILLISECONDS = 100;
 constexpr int TEARDOWN_ATTEMPTS = 4;
 
-// From a background process group tcsetattr would stop the program on SIGTTOU instead of
-// setting the modes: the signal is held meanwhile, which lets the call through.
+// A terminal that does not say its height is taken to have the usual 24 rows.
+constexpr int ROWS_WHEN_UNKNOWN = 24;
+
+bool foreground_elsewhere(int file) {
+    const pid_t foreground = tcgetpgrp(file);
+    return foreground > 0 && foreground != getpgrp();
+}
+
+// The terminal still in the modes the program set: nobody who took it over since set modes of
+// their own, which are theirs to keep. Calls tcgetattr only.
+bool still_in_key_mode() {
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) != 0) {
+        return false;
+    }
+    for (std::size_t index = 0; index < NCCS; ++index) {
+        if (now.c_cc[index] != key_modes.c_cc[index]) {
+            return false;
+        }
+    }
+    return now.c_iflag == key_modes.c_iflag && now.c_oflag == key_modes.c_oflag &&
+           now.c_cflag == key_modes.c_cflag && now.c_lflag == key_modes.c_lflag;
+}
+
+// The one guard of every change of the modes. In the foreground any change goes through; in the
+// background only the found modes given back over the program's own key mode. SIGTTOU is held
+// meanwhile: from the background tcsetattr would stop the program instead. False, with errno
+// (EPERM for a refusal), when the modes were not set.
 bool set_modes(const termios& modes) {
+    const bool giving_back = &modes == &found_modes;
+    if (in_background() && !(giving_back && still_in_key_mode())) {
+        errno = EPERM;
+        return false;
+    }
     sigset_t ttou;
     sigset_t previous;
     sigemptyset(&ttou);
@@ -93,57 +126,39 @@ int open_echo_file() {
     return open_by_name(STDIN_FILENO, O_WRONLY);
 }
 
-bool foreground_elsewhere(int file) {
-    const pid_t foreground = tcgetpgrp(file);
-    return foreground > 0 && foreground != getpgrp();
-}
-
 int editing_key(cc_t key) {
     return key == _POSIX_VDISABLE ? NO_EDITING_KEY : key;
 }
 
-// Writes what the file takes within a moment, and gives up on the rest.
-void write_unless_stalled(int file, const char* bytes, std::size_t count) {
+// Writes what the file takes within a moment, and gives up on the rest. True when all of it
+// went.
+bool write_unless_stalled(int file, const char* bytes, std::size_t count) {
     for (int attempt = 0; attempt < TEARDOWN_ATTEMPTS && count > 0; ++attempt) {
-        if (wait_writable_alone(file, TEARDOWN_MILLISECONDS) == WAIT_TIMED_OUT) {
-            return;
+        if (wait_on(file, FOR_WRITING, -1, TEARDOWN_MILLISECONDS) == WAIT_TIMED_OUT) {
+            return false;
         }
         const ssize_t written = write(file, bytes, count);
         if (written > 0) {
             bytes += written;
             count -= static_cast<std::size_t>(written);
         } else if (written == 0 || (errno != EINTR && errno != EAGAIN)) {
-            return;
-        }
-    }
-}
-
-// Before words that bypass the screen's pipe: what was painted into it comes out first, for a
-// moment at most. Where the system cannot tell what a pipe holds, the words go at once.
-void wait_until_pipe_read() {
-    for (int attempt = 0; attempt < TEARDOWN_ATTEMPTS; ++attempt) {
-        int queued = 0;
-        if (ioctl(STDOUT_FILENO, FIONREAD, &queued) != 0 || queued == 0) {
-            return;
-        }
-        (void)poll(nullptr, 0, TEARDOWN_MILLISECONDS / TEARDOWN_ATTEMPTS);
-    }
-}
-
-// The terminal still in the modes the program set: nobody who took it over since set modes of
-// their own, which are theirs to keep. Calls tcgetattr only.
-bool still_in_key_mode() {
-    termios now{};
-    if (tcgetattr(STDIN_FILENO, &now) != 0) {
-        return false;
-    }
-    for (std::size_t index = 0; index < NCCS; ++index) {
-        if (now.c_cc[index] != key_modes.c_cc[index]) {
             return false;
         }
     }
-    return now.c_iflag == key_modes.c_iflag && now.c_oflag == key_modes.c_oflag &&
-           now.c_cflag == key_modes.c_cflag && now.c_lflag == key_modes.c_lflag;
+    return count == 0;
+}
+
+// Waits a moment for the screen's pipe to be read. True once it is empty, or where the system
+// cannot tell what a pipe holds.
+bool pipe_read_in_time() {
+    for (int attempt = 0; attempt < TEARDOWN_ATTEMPTS; ++attempt) {
+        int queued = 0;
+        if (ioctl(STDOUT_FILENO, FIONREAD, &queued) != 0 || queued == 0) {
+            return true;
+        }
+        (void)poll(nullptr, 0, TEARDOWN_MILLISECONDS / TEARDOWN_ATTEMPTS);
+    }
+    return false;
 }
 
 // A terminal whose other side has gone (a closed window) has no modes left to give back.
@@ -152,47 +167,67 @@ bool hung_up(int file) {
     return poll(&watched, 1, 0) > 0 && (watched.revents & POLLHUP) != 0;
 }
 
-// The modes the program found, if it may have changed them and they are still its own: in the
-// foreground, or in the background while whoever has the terminal left its modes as they were;
-// the state says ending from then on. False, with errno, when the terminal refused them.
-bool give_modes_back_for_good(bool background) {
+// The modes the program found, for good, if it may have changed them. Keys typed for the
+// program that it never read are the program's: they go with it rather than to the shell. In
+// the background the keyboard's queue is the foreground's, and stays. False, with errno, when
+// the terminal refused the modes.
+bool give_modes_back_for_good() {
     bool restored = true;
-    if (state == KEY_MODE && (!background || still_in_key_mode())) {
-        restored = set_modes(found_modes) || hung_up(STDIN_FILENO);
+    if (state == KEY_MODE) {
+        const bool background = in_background();
+        if (set_modes(found_modes)) {
+            if (!background) {
+                (void)tcflush(STDIN_FILENO, TCIFLUSH);
+            }
+        } else {
+            restored = (background && errno == EPERM) || hung_up(STDIN_FILENO);
+        }
     }
     const int saved_errno = errno;
-    state = ENDING;
+    state = TORN_DOWN;
     errno = saved_errno;
     return restored;
 }
 
+enum WordsFor { WORDS_FOR_STOP, WORDS_FOR_END };
+
 // Never from the background, where the screen is someone else's: nothing is written over it.
-void write_words(CursorAtEnd where, int rows) {
-    const int file = words_to >= 0 ? words_to : STDOUT_FILENO;
+// Plain attributes and the cursor shown whatever standard output is: a pipe may well end on a
+// terminal. Through a pipe, a stop's words go straight to the keyboard's terminal once the pipe
+// is read, since the stop stops its reader too; the last words go into the pipe, and to the
+// terminal as well unless the pipe is read in time.
+void write_words(CursorAtEnd where, int rows, WordsFor words_for) {
     Composed words = compose(WITH_ESC, SEQ_SET_ATTRIBUTE, &SGR_PLAIN, 1);
     append(words, WITH_ESC, SEQ_SHOW_CURSOR);
-    // Plain attributes whatever standard output is: a pipe may well end on a terminal (tee).
     if (screen_kind == SCREEN_ELSEWHERE) {
-        write_unless_stalled(file, words.bytes, words.length);
+        (void)write_unless_stalled(STDOUT_FILENO, words.bytes, words.length);
         return;
     }
-    if (where == CURSOR_BELOW_PICTURE && painted != 0) {
+    if (where == CURSOR_BELOW_PICTURE && cleared_for_end != 0) {
+        // An end cut short while it cleared the screen: cleared it stays.
+        const int home[] = {1, 1};
+        append(words, WITH_ESC, SEQ_CLEAR_SCREEN);
+        append(words, WITH_ESC, SEQ_MOVE_TO, home, 2);
+    } else if (where == CURSOR_BELOW_PICTURE && painted != 0) {
         append_below_the_picture(words, rows);
     } else if (where == CURSOR_ON_NEXT_LINE) {
         append(words, WITHOUT_ESC, "\n");
     }
-    write_unless_stalled(file, words.bytes, words.length);
+    if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
+        const bool through_pipe =
+            words_for == WORDS_FOR_END &&
+            write_unless_stalled(STDOUT_FILENO, words.bytes, words.length);
+        if (pipe_read_in_time() && through_pipe) {
+            return;
+        }
+    }
+    const int file = words_to >= 0 ? words_to : STDOUT_FILENO;
+    (void)write_unless_stalled(file, words.bytes, words.length);
 }
 
-// The main flow's words, by the size the terminal they go to has now, and through a pipe only
-// once what the pipe holds has come out.
-void write_words_now(CursorAtEnd where) {
-    if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
-        wait_until_pipe_read();
-        write_words(where, keyboard_rows());
-    } else {
-        write_words(where, screen_size().rows);
-    }
+// By the size the terminal the words go to has now.
+int rows_now() {
+    return screen_kind == SCREEN_PIPE_TO_KEYBOARD ? keyboard_rows() : screen_size().rows;
 }
 
 }  // namespace
@@ -216,7 +251,7 @@ bool start_terminal() {
 }
 
 bool enter_key_mode() {
-    if (!keyboard_is_terminal || state == ENDING) {
+    if (!keyboard_is_terminal || teardown_begun != 0) {
         return true;
     }
     termios& modes = key_modes;
@@ -228,23 +263,22 @@ bool enter_key_mode() {
     modes.c_iflag |= ICRNL;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
+    if (in_background()) {
+        errno = EPERM;
+        return false;
+    }
     // Marked first: an ending signal from here on gives the found modes back.
     state = KEY_MODE;
     return set_modes(modes);
 }
 
 void give_back_for_stop() {
-    // In the background the screen is someone else's, and so are the modes, unless whoever has
-    // the terminal left them as the program set them.
-    const bool background = in_background();
-    if (state == KEY_MODE && (!background || still_in_key_mode())) {
-        (void)set_modes(found_modes);  // a terminal that refuses them now may take them later
-        state = GIVEN_BACK;            // marked only once they are back
+    if (state == KEY_MODE && set_modes(found_modes)) {
+        state = GIVEN_BACK;  // marked only once they are back
     }
-    if (background) {
-        return;
+    if (!in_background()) {
+        write_words(CURSOR_BELOW_PICTURE, rows_now(), WORDS_FOR_STOP);
     }
-    write_words_now(CURSOR_BELOW_PICTURE);
 }
 
 bool in_background() {
@@ -260,42 +294,50 @@ bool screen_painted() {
     return painted != 0;
 }
 
+void note_screen_cleared_for_end() {
+    cleared_for_end = 1;
+}
+
+bool ending_under_way() {
+    return cleared_for_end != 0 || teardown_begun != 0;
+}
+
 bool screen_is_terminal() {
     return screen_kind == SCREEN_TERMINAL;
 }
 
-bool tear_down(CursorAtEnd where) {
-    if (state == ENDING) {
+bool tear_down(CursorAtEnd where, bool words) {
+    if (teardown_begun != 0) {
         return true;
     }
-    const bool background = in_background();
-    const bool restored = give_modes_back_for_good(background);
+    teardown_begun = 1;
+    const bool restored = give_modes_back_for_good();
     const int saved_errno = errno;
-    if (!background) {
-        write_words_now(where);
+    if (words && !in_background()) {
+        write_words(where, rows_now(), WORDS_FOR_END);
     }
     errno = saved_errno;
     return restored;
 }
 
-bool give_modes_back() {
-    return give_modes_back_for_good(in_background());
-}
-
-void give_modes_back_in_handler() {
+bool tear_down_modes_in_handler() {
+    if (teardown_begun != 0) {
+        return false;
+    }
+    teardown_begun = 1;
     ended_in_background = in_background() ? 1 : 0;
-    (void)give_modes_back_for_good(ended_in_background != 0);
+    (void)give_modes_back_for_good();
+    return true;
 }
 
-void write_last_words_in_handler() {
+void tear_down_words_in_handler() {
     if (ended_in_background == 0) {
-        write_words(CURSOR_BELOW_PICTURE, last_known_rows());
+        write_words(CURSOR_BELOW_PICTURE, last_known_rows(), WORDS_FOR_END);
     }
 }
 
-// A terminal that does not say its height has the pictures' own.
 void append_below_the_picture(Composed& composed, int rows) {
-    const int place[] = {rows > 0 ? rows : PICTURE_ROWS, 1};
+    const int place[] = {rows > 0 ? rows : ROWS_WHEN_UNKNOWN, 1};
     append(composed, WITH_ESC, SEQ_MOVE_TO, place, 2);
     append(composed, WITHOUT_ESC, "\n");
 }

@@ -1,36 +1,38 @@
 #pragma once
 
-#include "console/output/sequences.h"
+#include "console/terminal/sequences.h"
 
-// The terminal's life, in one place. The keyboard stays in key mode for the whole run: one key
-// at a time, no echo, and Ctrl-C, Ctrl-Z and Ctrl-S/Ctrl-Q arrive as ordinary keys; the entry
-// field echoes and edits on top of it. When standard input is not a terminal no mode is ever
-// changed.
+// The terminal's modes, its foreground and its teardown. The keyboard stays in key mode for the
+// whole run: one key at a time, no echo, and Ctrl-C, Ctrl-Z and Ctrl-S/Ctrl-Q arrive as
+// ordinary keys; the entry field echoes and edits on top of it. When standard input is not a
+// terminal no mode is ever changed.
 //
 //   untouched --enter_key_mode--> key mode --give_back_for_stop--> given back
 //       |                          |    ^                               |
 //       |                          |    +--enter_key_mode (continued)---+
 //       +-------------+------------+------------------------------------+
-//                     | tear_down, or an ending signal's handler
+//                     | tear_down, or tear_down_in_handler
 //                     v
-//                  ending (for good)
+//                  torn down (for good)
 //
 // The state says "key mode" from just before key mode is set until just after the modes the
 // program found are back, so an ending signal that lands at any moment of a change gives them
-// back. While another process group has the foreground, the terminal's modes and screen are
-// that group's: nothing is set or written then.
+// back. Every change of the modes goes through one guard: while another process group has the
+// foreground the modes are that group's, and the only change let through is the found modes
+// given back over the program's own key mode, where nobody has set modes of their own since.
 //
 // The screen is standard output. Where that is a pipe and the keyboard a terminal (`| cat`,
 // `| tee log`), the pipe is taken to end on the keyboard's terminal: the echo goes into the pipe
-// behind the screen it belongs to, and the words of a stop or an end go to that terminal once
-// the pipe has been read, since whatever reads the pipe is stopped or gone by the time they
-// would come out of it.
+// behind the screen it belongs to. A stop's words go straight to that terminal once the pipe
+// has been read, since the stop stops the pipe's reader too. The last words go into the pipe, so
+// that what reads it ends as the screen does, and to the terminal as well when the pipe is not
+// read in time (its reader stopped or gone).
 
 // Notes the modes the program found and what the keyboard and the screen are. False, with
 // errno, when the keyboard is a terminal whose modes cannot be read.
 bool start_terminal();
 
-// False, with errno, when the terminal refuses key mode.
+// False, with errno, when the terminal refuses key mode; false too in the background.
 bool enter_key_mode();
 
 // Before a stop: the modes the program found, and on the screen plain attributes, a visible
@@ -47,6 +49,13 @@ bool in_background();
 void note_screen_painted();
 bool screen_painted();
 
+// The screen is being cleared for the end: an ending signal from now on leaves it cleared,
+// with the cursor at the top left, as the end it cuts short would have.
+void note_screen_cleared_for_end();
+
+// Whether the end is under way: the screen is being cleared for it, or the teardown has begun.
+bool ending_under_way();
+
 // Whether standard output was a terminal at start.
 bool screen_is_terminal();
 
@@ -55,23 +64,23 @@ bool screen_is_terminal();
 // own), or where it is (on a screen the program has just cleared).
 enum CursorAtEnd { CURSOR_BELOW_PICTURE, CURSOR_ON_NEXT_LINE, CURSOR_WHERE_IT_IS };
 
-// The teardown, for good: the modes the program found first (that needs no output to get
-// through), then plain attributes and a visible cursor, and the cursor as asked. The words are
-// written only if the screen takes them within a moment: a screen that has stopped reading
-// cannot keep the program from ending. False, with errno, when the terminal refused its modes.
-bool tear_down(CursorAtEnd where);
+// The teardown, once: the modes the program found first, with what the keyboard still holds
+// for the program discarded (that needs no output to get through), then plain attributes and
+// a visible cursor, and the cursor as asked. The words are written only if the screen takes
+// them within a moment: a screen that has stopped reading cannot keep the program from
+// ending. `words` false leaves the screen alone (an end before anything was written). False,
+// with errno, when the terminal refused its modes. Any later teardown does nothing.
+bool tear_down(CursorAtEnd where, bool words);
 
-// The same for an end before anything was written: the modes alone.
-bool give_modes_back();
-
-// The teardown's two halves for an ending signal's handler, with the cursor below the picture
-// by the last size the main flow read. Call tcgetpgrp, getpgrp, tcgetattr, tcsetattr,
-// sigprocmask, poll, select and write only.
-void give_modes_back_in_handler();
-void write_last_words_in_handler();
+// The same in two halves for an ending signal's handler, by the last size the main flow read:
+// the modes (false, doing nothing, once a teardown has begun), then the words. Call
+// tcgetpgrp, getpgrp, tcgetattr, tcsetattr, tcflush, ioctl (FIONREAD), poll, select and write
+// only.
+bool tear_down_modes_in_handler();
+void tear_down_words_in_handler();
 
 // Adds the bytes that put the cursor on a fresh line below the picture: ESC [rows;1f and a line
-// end, the bottom row, scrolled up so it is empty.
+// end, the bottom row, scrolled up so it is empty. Without a height, the usual 24 rows.
 void append_below_the_picture(Composed& composed, int rows);
 
 // The terminal's own editing characters, for the entry field; NO_EDITING_KEY where the

@@ -6,7 +6,14 @@
 // that is unset.
 bool screens_can_show();
 
-// What the program says on standard error then, in one line.
+// What the program says on standard error then, after its name.
 inline constexpr char CANNOT_SHOW[] =
-    "comfort-advisor: this terminal (TERM=dumb) cannot show the advisor's screens; run it in a "
-    "terminal that understands ANSI control sequences\n";
+    "this terminal (TERM=dumb) cannot show the advisor's screens; run it in a terminal that "
+    "understands ANSI control sequences";
+
+// And when it was started in the background of a process group that can never have the
+// terminal (`(comfort-advisor &)` in a shell): such a group can neither stop nor be brought to
+// the foreground.
+inline constexpr char IN_ORPHANED_BACKGROUND[] =
+    "started in the background of a process group that can never have the terminal; run it in "
+    "the foreground";

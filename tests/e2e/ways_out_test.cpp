@@ -163,8 +163,8 @@ TEST(WaysOut, HangupIgnoredByWhoeverStartedItStaysIgnored) {
 
 TEST(WaysOut, OutputThroughAPipeFromTheKeyboardsTerminal) {
     // As in `comfort-advisor | tee log`: the screen goes down the pipe and the echo of what is
-    // typed with it, in its order; the words of the end go to the terminal the keys come from,
-    // where the pipe is taken to lead.
+    // typed with it, in its order; so do the words of the end, while the pipe is read, so that
+    // what reads it ends as the screen does.
     PtySession::Options options;
     options.output_to_pipe = true;
     PtySession session(PROGRAM, PICTURES, options);
@@ -184,8 +184,8 @@ TEST(WaysOut, OutputThroughAPipeFromTheKeyboardsTerminal) {
     const std::string before = session.piped();
     session.signal(SIGTERM);
     EXPECT_TRUE(killed_by(session.wait_for_exit(), SIGTERM));
-    EXPECT_EQ(session.piped(), before);
-    EXPECT_EQ(session.raw(), GIVEN_BACK);
+    EXPECT_EQ(session.piped(), before + PLAIN_AGAIN + "\x1b[24;1f\n");
+    EXPECT_EQ(session.raw(), "");
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
 }
 
@@ -328,17 +328,21 @@ TEST(WaysOut, ASignalThatInterruptsAWriteToABusyScreenLetsTheWriteGoOn) {
         })) << "not blocked in a write: "
             << session->current_syscall();
         if (stop) {
+            // Taken at the next boundary between two characters, which may be inside the
+            // screen's backlog: the screen reads on meanwhile.
             session->signal(SIGTSTP);
+            session->resume_reading();
             ASSERT_TRUE(session->wait_for_stops(1));
+            ASSERT_FALSE(session->has_exited()) << "ended by an interrupted write";
             session->continue_job();
         } else {
             session->resize(24, 80);
+            // Blocked writing again, or ended by the interruption.
+            ASSERT_TRUE(session->wait_until(
+                [&] { return session->has_exited() || session->blocked_writing(STDOUT_FILENO); }));
+            ASSERT_FALSE(session->has_exited()) << "ended by an interrupted write";
+            session->resume_reading();
         }
-        // Blocked writing again, or ended by the interruption.
-        ASSERT_TRUE(session->wait_until(
-            [&] { return session->has_exited() || session->blocked_writing(STDOUT_FILENO); }));
-        ASSERT_FALSE(session->has_exited()) << "ended by an interrupted write";
-        session->resume_reading();
         ASSERT_TRUE(session->wait_until([&] {
             return session->raw().ends_with(painted(INFORMATION) + menu_bytes()) &&
                    !session->pending_input();
@@ -351,7 +355,7 @@ TEST(WaysOut, ASignalThatInterruptsAWriteToABusyScreenLetsTheWriteGoOn) {
 
 TEST(WaysOut, ThroughTeeTheFarewellLeavesTheCursorAtTheTopLeft) {
     // Standard output a pipe: the print stream's beep and line end go out before the clear that
-    // follows them, so the cursor ends at the top left; the last words go to the terminal.
+    // follows them, so the cursor ends at the top left; the last words follow them down the pipe.
     PtySession::Options options;
     options.output_to_pipe = true;
     PtySession session(PROGRAM, PICTURES, options);
@@ -359,8 +363,9 @@ TEST(WaysOut, ThroughTeeTheFarewellLeavesTheCursorAtTheTopLeft) {
     ASSERT_TRUE(session.wait_until_waiting_for_input());
     session.send("q");
     EXPECT_TRUE(ended_normally(session.wait_for_exit()));
-    EXPECT_TRUE(session.piped().ends_with(picture_file(FAREWELL) + "\a\n\x1b[0m\x1b[2J\x1b[1;1f"));
-    EXPECT_EQ(session.raw(), PLAIN_AGAIN);
+    EXPECT_TRUE(session.piped().ends_with(picture_file(FAREWELL) + "\a\n\x1b[0m\x1b[2J\x1b[1;1f" +
+                                          PLAIN_AGAIN));
+    EXPECT_EQ(session.raw(), "");
 }
 
 }  // namespace

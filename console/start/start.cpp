@@ -1,14 +1,13 @@
-#include "console/terminal/start.h"
+#include "console/start/start.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdlib>
 
-#include "console/output/process_end.h"
+#include "console/output/ending.h"
 #include "console/signals/signals.h"
 #include "console/signals/wait.h"
-#include "console/terminal/ending.h"
+#include "console/terminal/file_wait.h"
 #include "console/terminal/terminal.h"
 #include "console/terminal/terminal_kind.h"
 
@@ -33,25 +32,26 @@ bool open_closed_standard_files() {
 
 void start_console() {
     if (!open_closed_standard_files()) {
-        end_at_start("no /dev/null for a closed standard file");
+        end_program(END_REFUSED, "no /dev/null for a closed standard file", errno);
     }
     if (!screens_can_show()) {
-        write_error(CANNOT_SHOW);
-        end_process_unseen(EXIT_FAILURE);
+        end_program(END_REFUSED, CANNOT_SHOW);
     }
     if (!start_terminal()) {
-        end_at_start("the terminal's modes cannot be read");
+        end_program(END_REFUSED, "the terminal's modes cannot be read", errno);
     }
     if (!open_wake_pipe()) {
-        end_at_start("no pipe for the signals");
+        end_program(END_REFUSED, "no pipe for the signals", errno);
     }
+    // What the signals record from here on is kept: a stop that comes before key mode is taken
+    // at the first wait, once the program has something to give back.
     catch_signals();
     // Started in the background (with `&`, or with a pipe for the keyboard), the program waits
     // to be brought to the foreground before it sets or writes anything.
-    (void)wait_for_the_foreground();
-    if (!enter_key_mode()) {
-        end_at_start("the terminal cannot be put in key mode");
+    if (!wait_for_the_foreground()) {
+        end_program(END_REFUSED, IN_ORPHANED_BACKGROUND);
     }
-    // Nothing is on the screen yet for what came so far to have lost.
-    (void)take_signalled();
+    if (!enter_key_mode()) {
+        end_program(END_REFUSED, "the terminal cannot be put in key mode", errno);
+    }
 }

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-// Every control sequence the program writes, as what follows its ESC: the pictures' and the
-// message panel's (screen/ansi_control.h names them by operation), the cursor's, and the
-// teardown's. A form with %d takes a number for each.
+// Every control sequence the program writes, as what follows its ESC: the forms of the
+// operations screen/ansi_control.h names, the cursor's, and the teardown's. A form with %d
+// takes a number for each.
 inline constexpr char ESC = '\033';
 
 inline constexpr char SEQ_CLEAR_SCREEN[] = "[2J";     // erase the whole display
@@ -18,14 +18,8 @@ inline constexpr char SEQ_SET_ATTRIBUTE[] = "[%dm";   // select graphic renditio
 inline constexpr char SEQ_HIDE_CURSOR[] = "[?25l";    // DECTCEM off
 inline constexpr char SEQ_SHOW_CURSOR[] = "[?25h";    // DECTCEM on
 
-// The graphic renditions the program selects.
+// Plain attributes, which every paint begins with and every end leaves.
 inline constexpr int SGR_PLAIN = 0;
-inline constexpr int SGR_BOLD = 1;
-inline constexpr int SGR_YELLOW = 33;
-inline constexpr int SGR_RED_BACKGROUND = 41;
-
-// The entry field's rub-out of its last character: back, a space over it, back again.
-inline constexpr char RUB_OUT[] = "\b \b";
 
 // A sequence or a text written into a small buffer: ESC first when asked, then the form with
 // each %d replaced by the next number in decimal (a minus sign when negative, no leading zeros

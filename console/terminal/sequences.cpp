@@ -1,4 +1,4 @@
-#include "console/output/sequences.h"
+#include "console/terminal/sequences.h"
 
 namespace {
 

@@ -1,0 +1,96 @@
+#include "console/output/ending.h"
+
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/output/output.h"
+#include "console/signals/signals.h"
+#include "console/terminal/screen_size.h"
+#include "console/terminal/terminal.h"
+
+namespace {
+
+// Set once the end has begun: a write that fails on the way ends it without starting again.
+bool ending = false;
+
+// Standard error that cannot be written to leaves the status to say it.
+void write_error(const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = write(STDERR_FILENO, text, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+// One line on standard error: "comfort-advisor: ", what failed, and the reason, if any.
+void complain(const char* what, int error) {
+    write_error("comfort-advisor: ");
+    write_error(what);
+    if (error != 0) {
+        write_error(": ");
+        write_error(std::strerror(error));
+    }
+    write_error("\n");
+}
+
+// What goes out before the teardown, where it may still wait for a slow screen.
+void write_out(Ending how, const char* message) {
+    if (how == END_WITH_MESSAGE && message != nullptr) {
+        // Below the picture where there is one, so that the message stays in sight.
+        if (screen_is_terminal() && screen_painted()) {
+            Composed below{{}, 0};
+            append_below_the_picture(below, screen_size().rows);
+            write_whole(STDOUT_FILENO, below.bytes, below.length);
+        }
+        print_stream(message);
+    }
+    flush_print_stream();
+}
+
+CursorAtEnd cursor_at_end(Ending how) {
+    switch (how) {
+        case END_ON_CLEARED_SCREEN:
+            return CURSOR_WHERE_IT_IS;
+        case END_WITH_MESSAGE:
+            return CURSOR_ON_NEXT_LINE;
+        default:
+            return CURSOR_BELOW_PICTURE;
+    }
+}
+
+}  // namespace
+
+void end_program(Ending how, const char* message, int error) {
+    int status = how == END_BELOW_PICTURE || how == END_ON_CLEARED_SCREEN ? EXIT_SUCCESS
+                                                                          : EXIT_FAILURE;
+    if (!ending) {
+        ending = true;
+        if (how == END_REFUSED) {
+            complain(message, error);
+        } else {
+            write_out(how, message);
+        }
+    }
+    hold_ending_signals();
+    const bool restored = tear_down(cursor_at_end(how), how != END_REFUSED);
+    const int saved_errno = errno;
+    // An ending signal that came meanwhile ends the program now, as that signal.
+    let_ending_signals_through();
+    if (!restored) {
+        complain("the terminal's modes could not be given back", saved_errno);
+        status = EXIT_FAILURE;
+    }
+    std::exit(status);
+}
+
+void begin_clearing_for_end() {
+    note_screen_cleared_for_end();
+}
