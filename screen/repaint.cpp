@@ -17,7 +17,7 @@ namespace {
 
 // Acts on what the signals recorded, the only place that does. True when the screen must be
 // painted anew.
-bool act_on_events() {
+bool handle_events() {
     bool changed = false;
     for (;;) {
         const Events events = take_events();
@@ -28,12 +28,12 @@ bool act_on_events() {
         }
         changed = true;
         if (events.stop != 0) {
-            give_back_for_stop();
+            restore_terminal_for_stop();
             // Also when the stop was discarded (an orphaned process group): no continue comes.
             (void)stop_by(events.stop, events.stop_number);
-            (void)take_terminal_again();
+            (void)resume_terminal();
         } else if (events.continued) {
-            (void)take_terminal_again();
+            (void)resume_terminal();
         }
     }
 }
@@ -73,7 +73,7 @@ int next_key() {
                 return key;
             }
             take_key_at_notice(key);
-        } else if (act_on_events() && (repaint_screen() || !notice_shown())) {
+        } else if (handle_events() && (repaint_screen() || !notice_shown())) {
             return KEY_REPAINTED;
         }
     }
@@ -133,7 +133,7 @@ void pause_seconds(int count) {
         }
         if (woken == WAIT_WOKEN) {
             const long long left = deadline - monotonic_now();
-            if (act_on_events()) {
+            if (handle_events()) {
                 show_noted_screen();
                 deadline = monotonic_now() + (left > 0 ? left : 0);
             }

@@ -45,10 +45,10 @@ int input_byte(int milliseconds) {
         int left = milliseconds;
         if (milliseconds != FOREVER) {
             const long long now = monotonic_now();
-            left = now >= deadline ? 0
-                                   : static_cast<int>((deadline - now + NANOSECONDS_PER_MILLISECOND -
-                                                       1) /
-                                                      NANOSECONDS_PER_MILLISECOND);
+            left = now >= deadline
+                       ? 0
+                       : static_cast<int>((deadline - now + NANOSECONDS_PER_MILLISECOND - 1) /
+                                          NANOSECONDS_PER_MILLISECOND);
         }
         const WaitResult ready = woken ? wait_on(STDIN_FILENO, FOR_READING, -1, left)
                                        : wait_readable(STDIN_FILENO, left);

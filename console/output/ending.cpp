@@ -69,8 +69,8 @@ CursorAtEnd cursor_at_end(Ending how) {
 }  // namespace
 
 void end_program(Ending how, const char* message, int error) {
-    int status = how == END_BELOW_PICTURE || how == END_ON_CLEARED_SCREEN ? EXIT_SUCCESS
-                                                                          : EXIT_FAILURE;
+    int status =
+        how == END_BELOW_PICTURE || how == END_ON_CLEARED_SCREEN ? EXIT_SUCCESS : EXIT_FAILURE;
     if (!ending) {
         ending = true;
         if (how == END_REFUSED) {

@@ -121,11 +121,11 @@ void let_through(int signal_number) {
 // nothing more is written: the signal only ends the program.
 void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
-    if (tear_down_modes_in_handler()) {
+    if (restore_modes_in_handler()) {
         // The modes are back: from here a second ending signal ends the program at once.
         const sigset_t ending = ending_set();
         sigprocmask(SIG_UNBLOCK, &ending, nullptr);
-        tear_down_words_in_handler();
+        restore_screen_in_handler();
     }
     set_action(signal_number, SIG_DFL);
     let_through(signal_number);
@@ -302,7 +302,7 @@ bool wait_for_the_foreground() {
     return true;
 }
 
-bool take_terminal_again() {
+bool resume_terminal() {
     if (!wait_for_the_foreground()) {
         return false;
     }

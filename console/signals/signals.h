@@ -38,7 +38,7 @@ bool wait_for_the_foreground();
 
 // Once continued: the foreground, then key mode again (a terminal that refuses it now shows it
 // at the next key, which needs Enter). False as above.
-bool take_terminal_again();
+bool resume_terminal();
 
 // Every ending signal held, for an end under way in the main flow: the modes and the last words
 // go out whole.

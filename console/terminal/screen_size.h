@@ -15,4 +15,3 @@ int keyboard_rows();
 
 // The rows of the size the main flow read last, 0 before it read any. Safe in a signal handler.
 int last_known_rows();
-

@@ -25,10 +25,10 @@ volatile sig_atomic_t teardown_begun = 0;
 volatile sig_atomic_t painted = 0;
 volatile sig_atomic_t cleared_for_end = 0;
 // Whether the program was in the background when an ending signal's handler gave the modes
-// back, for the words after them.
+// back, for the screen after them.
 volatile sig_atomic_t ended_in_background = 0;
 
-// What the screen is, as far as the last words go.
+// What the screen is, as far as restoring it goes.
 enum ScreenKind {
     SCREEN_TERMINAL,          // standard output is a terminal
     SCREEN_PIPE_TO_KEYBOARD,  // a pipe, taken to end on the keyboard's terminal
@@ -41,11 +41,12 @@ termios key_modes{};  // as the program set them
 bool keyboard_is_terminal = false;
 ScreenKind screen_kind = SCREEN_ELSEWHERE;
 int echo_to = -1;
-// The terminal the words go to, opened a second time, non-blocking; -1 where there is none,
-// and standard output is then waited on for a moment before each write instead.
-int words_to = -1;
+// The terminal the restoring sequences go to, opened a second time, non-blocking; -1 where there is
+// none, and standard output is then waited on for a moment before each write instead.
+int restore_to = -1;
 
-// How long the teardown waits for a screen to take its words before it goes without them.
+// How long the teardown waits for a screen to take the restoring sequences before it goes without
+// them.
 constexpr int TEARDOWN_MILLISECONDS = 100;
 constexpr int TEARDOWN_ATTEMPTS = 4;
 
@@ -189,43 +190,43 @@ bool give_modes_back_for_good() {
     return restored;
 }
 
-enum WordsFor { WORDS_FOR_STOP, WORDS_FOR_END };
+enum RestoreFor { RESTORE_FOR_STOP, RESTORE_FOR_END };
 
 // Never from the background, where the screen is someone else's: nothing is written over it.
 // Plain attributes and the cursor shown whatever standard output is: a pipe may well end on a
 // terminal. Through a pipe, a stop's words go straight to the keyboard's terminal once the pipe
 // is read, since the stop stops its reader too; the last words go into the pipe, and to the
 // terminal as well unless the pipe is read in time.
-void write_words(CursorAtEnd where, int rows, WordsFor words_for) {
-    Composed words = compose(WITH_ESC, SEQ_SET_ATTRIBUTE, &SGR_PLAIN, 1);
-    append(words, WITH_ESC, SEQ_SHOW_CURSOR);
+void write_restore_sequences(CursorAtEnd where, int rows, RestoreFor restore_for) {
+    Composed sequences = compose(WITH_ESC, SEQ_SET_ATTRIBUTE, &SGR_PLAIN, 1);
+    append(sequences, WITH_ESC, SEQ_SHOW_CURSOR);
     if (screen_kind == SCREEN_ELSEWHERE) {
-        (void)write_unless_stalled(STDOUT_FILENO, words.bytes, words.length);
+        (void)write_unless_stalled(STDOUT_FILENO, sequences.bytes, sequences.length);
         return;
     }
     if (where == CURSOR_BELOW_PICTURE && cleared_for_end != 0) {
         // An end cut short while it cleared the screen: cleared it stays.
         const int home[] = {1, 1};
-        append(words, WITH_ESC, SEQ_CLEAR_SCREEN);
-        append(words, WITH_ESC, SEQ_MOVE_TO, home, 2);
+        append(sequences, WITH_ESC, SEQ_CLEAR_SCREEN);
+        append(sequences, WITH_ESC, SEQ_MOVE_TO, home, 2);
     } else if (where == CURSOR_BELOW_PICTURE && painted != 0) {
-        append_below_the_picture(words, rows);
+        append_below_the_picture(sequences, rows);
     } else if (where == CURSOR_ON_NEXT_LINE) {
-        append(words, WITHOUT_ESC, "\n");
+        append(sequences, WITHOUT_ESC, "\n");
     }
     if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
         const bool through_pipe =
-            words_for == WORDS_FOR_END &&
-            write_unless_stalled(STDOUT_FILENO, words.bytes, words.length);
+            restore_for == RESTORE_FOR_END &&
+            write_unless_stalled(STDOUT_FILENO, sequences.bytes, sequences.length);
         if (pipe_read_in_time() && through_pipe) {
             return;
         }
     }
-    const int file = words_to >= 0 ? words_to : STDOUT_FILENO;
-    (void)write_unless_stalled(file, words.bytes, words.length);
+    const int file = restore_to >= 0 ? restore_to : STDOUT_FILENO;
+    (void)write_unless_stalled(file, sequences.bytes, sequences.length);
 }
 
-// By the size the terminal the words go to has now.
+// By the size the terminal they go to has now.
 int rows_now() {
     return screen_kind == SCREEN_PIPE_TO_KEYBOARD ? keyboard_rows() : screen_size().rows;
 }
@@ -240,10 +241,10 @@ bool start_terminal() {
     }
     if (isatty(STDOUT_FILENO) == 1) {
         screen_kind = SCREEN_TERMINAL;
-        words_to = open_by_name(STDOUT_FILENO, O_WRONLY | O_NONBLOCK);
+        restore_to = open_by_name(STDOUT_FILENO, O_WRONLY | O_NONBLOCK);
     } else if (keyboard_is_terminal && is_pipe(STDOUT_FILENO)) {
         screen_kind = SCREEN_PIPE_TO_KEYBOARD;
-        words_to = open_by_name(STDIN_FILENO, O_WRONLY | O_NONBLOCK);
+        restore_to = open_by_name(STDIN_FILENO, O_WRONLY | O_NONBLOCK);
         (void)keyboard_rows();  // for an ending signal's words
     }
     echo_to = open_echo_file();
@@ -272,12 +273,12 @@ bool enter_key_mode() {
     return set_modes(modes);
 }
 
-void give_back_for_stop() {
+void restore_terminal_for_stop() {
     if (state == KEY_MODE && set_modes(found_modes)) {
         state = GIVEN_BACK;  // marked only once they are back
     }
     if (!in_background()) {
-        write_words(CURSOR_BELOW_PICTURE, rows_now(), WORDS_FOR_STOP);
+        write_restore_sequences(CURSOR_BELOW_PICTURE, rows_now(), RESTORE_FOR_STOP);
     }
 }
 
@@ -306,21 +307,21 @@ bool screen_is_terminal() {
     return screen_kind == SCREEN_TERMINAL;
 }
 
-bool tear_down(CursorAtEnd where, bool words) {
+bool tear_down(CursorAtEnd where, bool restore_screen) {
     if (teardown_begun != 0) {
         return true;
     }
     teardown_begun = 1;
     const bool restored = give_modes_back_for_good();
     const int saved_errno = errno;
-    if (words && !in_background()) {
-        write_words(where, rows_now(), WORDS_FOR_END);
+    if (restore_screen && !in_background()) {
+        write_restore_sequences(where, rows_now(), RESTORE_FOR_END);
     }
     errno = saved_errno;
     return restored;
 }
 
-bool tear_down_modes_in_handler() {
+bool restore_modes_in_handler() {
     if (teardown_begun != 0) {
         return false;
     }
@@ -330,9 +331,9 @@ bool tear_down_modes_in_handler() {
     return true;
 }
 
-void tear_down_words_in_handler() {
+void restore_screen_in_handler() {
     if (ended_in_background == 0) {
-        write_words(CURSOR_BELOW_PICTURE, last_known_rows(), WORDS_FOR_END);
+        write_restore_sequences(CURSOR_BELOW_PICTURE, last_known_rows(), RESTORE_FOR_END);
     }
 }
 

@@ -7,7 +7,7 @@
 // ordinary keys; the entry field echoes and edits on top of it. When standard input is not a
 // terminal no mode is ever changed.
 //
-//   untouched --enter_key_mode--> key mode --give_back_for_stop--> given back
+//   untouched --enter_key_mode--> key mode --restore_terminal_for_stop--> given back
 //       |                          |    ^                               |
 //       |                          |    +--enter_key_mode (continued)---+
 //       +-------------+------------+------------------------------------+
@@ -37,7 +37,7 @@ bool enter_key_mode();
 
 // Before a stop: the modes the program found, and on the screen plain attributes, a visible
 // cursor and the cursor below the picture, unless the terminal is someone else's by now.
-void give_back_for_stop();
+void restore_terminal_for_stop();
 
 // True while another process group has the foreground of the keyboard's terminal or of the
 // screen's: the program must not touch either then. Never true of a terminal with no
@@ -68,16 +68,16 @@ enum CursorAtEnd { CURSOR_BELOW_PICTURE, CURSOR_ON_NEXT_LINE, CURSOR_WHERE_IT_IS
 // for the program discarded (that needs no output to get through), then plain attributes and
 // a visible cursor, and the cursor as asked. The words are written only if the screen takes
 // them within a moment: a screen that has stopped reading cannot keep the program from
-// ending. `words` false leaves the screen alone (an end before anything was written). False,
-// with errno, when the terminal refused its modes. Any later teardown does nothing.
-bool tear_down(CursorAtEnd where, bool words);
+// ending. `restore_screen` false leaves the screen alone (an end before anything was written).
+// False, with errno, when the terminal refused its modes. Any later teardown does nothing.
+bool tear_down(CursorAtEnd where, bool restore_screen);
 
 // The same in two halves for an ending signal's handler, by the last size the main flow read:
 // the modes (false, doing nothing, once a teardown has begun), then the words. Call
 // tcgetpgrp, getpgrp, tcgetattr, tcsetattr, tcflush, ioctl (FIONREAD), poll, select and write
 // only.
-bool tear_down_modes_in_handler();
-void tear_down_words_in_handler();
+bool restore_modes_in_handler();
+void restore_screen_in_handler();
 
 // Adds the bytes that put the cursor on a fresh line below the picture: ESC [rows;1f and a line
 // end, the bottom row, scrolled up so it is empty. Without a height, the usual 24 rows.
