@@ -78,8 +78,8 @@ void paint_picture(const char* name) {
         if (!continues_a_character(byte) && events_waiting()) {
             break;
         }
-        if (byte != '\r') {
-            put_char(byte);
+        if (byte != '\r' && !paint_char(byte)) {
+            break;
         }
     }
     close(file);

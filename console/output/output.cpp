@@ -34,7 +34,7 @@ std::size_t character_tail(const char* bytes, std::size_t count) {
 // stops at the next boundary between two characters once an event is waiting, since the screen
 // is painted anew anyway. Its wait is woken by a signal's record where it may stop, by the screen
 // alone inside a character.
-void write_bytes(int file, const char* bytes, std::size_t count, Giving giving) {
+bool write_bytes(int file, const char* bytes, std::size_t count, Giving giving) {
     const bool paint = giving == PAINT && std::memchr(bytes, BELL, count) == nullptr;
     bool stalled = false;
     while (count > 0) {
@@ -43,7 +43,7 @@ void write_bytes(int file, const char* bytes, std::size_t count, Giving giving) 
         std::size_t chunk = count;
         if (stoppable && events_waiting()) {
             if (tail == 0) {
-                return;
+                return false;
             }
             chunk = tail;
         }
@@ -71,13 +71,14 @@ void write_bytes(int file, const char* bytes, std::size_t count, Giving giving) 
             drain_wake_pipe();  // a wake-up whose record was taken already
         }
     }
+    return true;
 }
 
 void flush_held() {
     if (held_count > 0) {
         const std::size_t waiting = held_count;
         held_count = 0;
-        write_bytes(STDOUT_FILENO, held, waiting, WHOLE);
+        (void)write_bytes(STDOUT_FILENO, held, waiting, WHOLE);
     }
 }
 
@@ -85,17 +86,22 @@ void flush_held() {
 
 void put_to(int file, const char* bytes, std::size_t count) {
     flush_held();
-    write_bytes(file, bytes, count, PAINT);
+    (void)write_bytes(file, bytes, count, PAINT);
 }
 
 void write_whole(int file, const char* bytes, std::size_t count) {
     flush_held();
-    write_bytes(file, bytes, count, WHOLE);
+    (void)write_bytes(file, bytes, count, WHOLE);
+}
+
+bool paint_char(unsigned char byte) {
+    flush_held();
+    const char one = static_cast<char>(byte);
+    return write_bytes(STDOUT_FILENO, &one, 1, PAINT);
 }
 
 void put_char(unsigned char byte) {
-    const char one = static_cast<char>(byte);
-    put_to(STDOUT_FILENO, &one, 1);
+    (void)paint_char(byte);
 }
 
 void put_text(const char* text) {

@@ -12,6 +12,9 @@
 // never given up, since no repaint rings it again, and nothing is once the end is under way.
 
 void put_char(unsigned char byte);
+
+// The same for a picture's byte: false when the paint was given up there, the byte unwritten.
+bool paint_char(unsigned char byte);
 void put_text(const char* text);
 
 // Only the "%d" conversion is used.
