@@ -222,13 +222,8 @@ void catch_signals() {
     (void)signal(SIGPIPE, SIG_IGN);
     // A parent may have left some of them blocked (a launcher's threads, say): the program's
     // design needs every one of them to come.
-    sigset_t caught = ending;
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-        if (sigismember(&recorded, signal_number) == 1) {
-            sigaddset(&caught, signal_number);
-        }
-    }
-    sigprocmask(SIG_UNBLOCK, &caught, nullptr);
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    sigprocmask(SIG_UNBLOCK, &recorded, nullptr);
 }
 
 Events take_events() {
