@@ -3,10 +3,8 @@
 #include "advisor/evaluation.h"
 #include "advisor/picture_names.h"
 #include "console/keys/keys.h"
-#include "console/output/ending.h"
 #include "console/output/output.h"
-#include "console/terminal/sequences.h"
-#include "screen/ansi_control.h"
+#include "screen/clear.h"
 #include "screen/message_panel.h"
 #include "screen/picture.h"
 #include "screen/repaint.h"
@@ -16,15 +14,10 @@ namespace {
 
 constexpr int FAREWELL_SECONDS = 3;
 
-// The end of the farewell: a beep, and the screen left empty with plain attributes and the
-// cursor at the top left, as clearing a terminal leaves it.
+// The end of the farewell: a beep, and the screen left empty.
 [[noreturn]] void say_goodbye() {
-    begin_clearing_for_end();
     print_stream("\a\n");
-    ansi_control(CTL_SET_ATTRIBUTE, SGR_PLAIN);
-    ansi_control(CTL_CLEAR_SCREEN);
-    ansi_control(CTL_MOVE_TO, 1, 1);
-    end_program(END_ON_CLEARED_SCREEN);
+    clear_screen_and_end();
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ void pause_seconds(int count) {
         // Whole milliseconds, rounded up, so the wait never ends before the deadline.
         const auto milliseconds = static_cast<int>(
             (deadline - now + NANOSECONDS_PER_MILLISECOND - 1) / NANOSECONDS_PER_MILLISECOND);
-        const WaitResult woken = wait_for_wake(milliseconds);
+        const WaitResult woken = wait_or_wake(-1, FOR_READING, milliseconds);
         if (woken == WAIT_FAILED) {
             return;  // no wait to be had: the pause is over rather than a loop
         }

@@ -1,11 +1,11 @@
 #include "screen/size_notice.h"
 
 #include "console/keys/keys.h"
-#include "console/output/ending.h"
 #include "console/output/output.h"
 #include "console/terminal/sequences.h"
 #include "console/terminal/terminal.h"
 #include "screen/ansi_control.h"
+#include "screen/clear.h"
 #include "screen/picture.h"
 
 namespace {
@@ -65,11 +65,7 @@ bool notice_shown() {
 
 void take_key_at_notice(int key) {
     if (key == 'Q' || key == 'q' || key == KEY_CTRL_C) {
-        begin_clearing_for_end();
-        ansi_control(CTL_SET_ATTRIBUTE, SGR_PLAIN);
-        ansi_control(CTL_CLEAR_SCREEN);
-        ansi_control(CTL_MOVE_TO, 1, 1);
-        end_program(END_ON_CLEARED_SCREEN);
+        clear_screen_and_end();
     }
 }
 

@@ -51,7 +51,7 @@ int input_byte(int milliseconds) {
                                           NANOSECONDS_PER_MILLISECOND);
         }
         const WaitResult ready = woken ? wait_on(STDIN_FILENO, FOR_READING, -1, left)
-                                       : wait_readable(STDIN_FILENO, left);
+                                       : wait_or_wake(STDIN_FILENO, FOR_READING, left);
         if (ready == WAIT_TIMED_OUT) {
             return NO_BYTE;
         }

@@ -62,7 +62,7 @@ bool write_bytes(int file, const char* bytes, std::size_t count, Giving giving) 
             continue;
         }
         const bool woken_by_events = paint && !ending_under_way() && tail == 0;
-        const WaitResult room = woken_by_events ? wait_writable(file, WAIT_FOREVER)
+        const WaitResult room = woken_by_events ? wait_or_wake(file, FOR_WRITING, WAIT_FOREVER)
                                                 : wait_on(file, FOR_WRITING, -1, WAIT_FOREVER);
         if (room == WAIT_FAILED) {
             end_program(END_OUTPUT_LOST);  // a full screen that cannot be waited on

@@ -72,16 +72,8 @@ void drain_wake_pipe() {
 }
 
 // A record not yet taken wakes the wait at once, even where its wake-up was drained.
-WaitResult wait_readable(int file, int milliseconds) {
-    return events_waiting() ? WAIT_WOKEN : wait_on(file, FOR_READING, wake_reader, milliseconds);
-}
-
-WaitResult wait_writable(int file, int milliseconds) {
-    return events_waiting() ? WAIT_WOKEN : wait_on(file, FOR_WRITING, wake_reader, milliseconds);
-}
-
-WaitResult wait_for_wake(int milliseconds) {
-    return events_waiting() ? WAIT_WOKEN : wait_on(-1, FOR_READING, wake_reader, milliseconds);
+WaitResult wait_or_wake(int file, Direction direction, int milliseconds) {
+    return events_waiting() ? WAIT_WOKEN : wait_on(file, direction, wake_reader, milliseconds);
 }
 
 long long monotonic_now() {

@@ -23,11 +23,9 @@ void wake_main_flow();
 // nothing.
 void drain_wake_pipe();
 
-// At most `milliseconds`, or WAIT_FOREVER.
-WaitResult wait_readable(int file, int milliseconds);
-WaitResult wait_writable(int file, int milliseconds);
-// Nothing but the clock and the signals: for the pauses.
-WaitResult wait_for_wake(int milliseconds);
+// At most `milliseconds`, or WAIT_FOREVER; `file` -1 waits on nothing but the clock and the
+// signals, for the pauses.
+WaitResult wait_or_wake(int file, Direction direction, int milliseconds);
 
 // The monotonic clock, which setting the wall clock neither moves nor stops, in nanoseconds.
 long long monotonic_now();
