@@ -15,17 +15,18 @@ build:
 	@$(CMAKE_BUILD) --preset release -j $(JOBS)
 
 # Installs the program (Release) under PREFIX, and under DESTDIR when that is set, through
-# cmake --install, which lists what it wrote in build/release/install_manifest.txt; uninstall
-# (with the same DESTDIR) removes exactly those files, and the program's own folders once empty.
+# cmake --install, and records in build/release/installs/ the files it wrote and the folders it
+# made there. uninstall, with the same PREFIX and DESTDIR, removes exactly those files and those
+# folders once empty, and refuses where no install is recorded.
 .PHONY: install uninstall
 PREFIX ?= /usr/local
 RELEASE_BUILD = build/release
+INSTALL_PLACE = -DBUILD=$(RELEASE_BUILD) -DPREFIX="$(PREFIX)" -DDESTDIR="$(DESTDIR)"
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)"
+	@cmake $(INSTALL_PLACE) -P packaging/make_install.cmake
 
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_BUILD)/install_manifest.txt \
-		-P packaging/uninstall.cmake
+	@cmake $(INSTALL_PLACE) -P packaging/uninstall.cmake
 
 # Installs what the tests need (when missing), then builds and runs every test: with g++ and
 # with clang++, sanitizers on and warnings as errors, plus the fuzzing of the number entry.

@@ -1,58 +1,56 @@
-# make uninstall: removes the files the last install wrote, as its manifest lists them (under
-# DESTDIR when that is set, as for the install), then the program's own folders left empty:
-# those named comfort-advisor below the prefix, and those within them. Folders the program
-# shares with others, such as bin/ and man1/, stay, and so does the prefix.
-#   DESTDIR=... cmake -DMANIFEST=build/release/install_manifest.txt -P packaging/uninstall.cmake
-if(NOT EXISTS "${MANIFEST}")
-    message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} does not exist (make install writes it)")
-endif()
-file(STRINGS "${MANIFEST}" installed)
-if(NOT installed)
-    message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} lists no file")
-endif()
+# make uninstall: takes away what make install wrote under the same PREFIX and DESTDIR, as its
+# record lists it (packaging/make_install.cmake): the files, then each folder that install made,
+# once empty. A folder that was there before stays, and so does one that holds anything else.
+# Without a record for that place it removes nothing and says which places it knows.
+include("${CMAKE_CURRENT_LIST_DIR}/install_record.cmake")
 
-# The prefix: the longest folder that holds every file.
-list(GET installed 0 root)
-get_filename_component(root "${root}" DIRECTORY)
-foreach(path IN LISTS installed)
-    string(FIND "${path}" "${root}/" at)
-    while(NOT at EQUAL 0 AND NOT root STREQUAL "")
-        get_filename_component(root "${root}" DIRECTORY)
-        if(root STREQUAL "/")
-            set(root "")
-        endif()
-        string(FIND "${path}" "${root}/" at)
-    endwhile()
-endforeach()
-
-set(folders "")
-foreach(listed IN LISTS installed)
-    set(path "$ENV{DESTDIR}${listed}")
-    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
-        message(STATUS "Removing: ${path}")
-        file(REMOVE "${path}")
+if(NOT EXISTS "${record}")
+    set(known "")
+    file(GLOB others "${records}/*.txt")
+    foreach(other IN LISTS others)
+        file(STRINGS "${other}" lines)
+        set(place "")
+        foreach(line IN LISTS lines)
+            if(line MATCHES "^prefix (.*)")
+                string(APPEND place " PREFIX=${CMAKE_MATCH_1}")
+            elseif(line MATCHES "^destdir (.+)")
+                string(APPEND place " DESTDIR=${CMAKE_MATCH_1}")
+            endif()
+        endforeach()
+        string(APPEND known "\n  make uninstall${place}")
+    endforeach()
+    if(known STREQUAL "")
+        set(known " none")
     endif()
-    # The file's folders, nearest first, up to the one named comfort-advisor.
-    string(LENGTH "${root}/" skip)
-    string(SUBSTRING "${listed}" ${skip} -1 folder)
-    get_filename_component(folder "${folder}" DIRECTORY)
-    while(folder MATCHES "(^|/)comfort-advisor(/|$)")
-        list(APPEND folders "$ENV{DESTDIR}${root}/${folder}")
-        get_filename_component(name "${folder}" NAME)
-        if(name STREQUAL "comfort-advisor")
-            break()
+    message(FATAL_ERROR "Nothing removed: this build has no record of a make install into "
+        "${destdir}${prefix} (PREFIX=${prefix}, DESTDIR='${destdir}'). The installs it knows:"
+        "${known}")
+endif()
+
+file(STRINGS "${record}" lines)
+set(folders "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^file (.*)")
+        set(path "${destdir}${CMAKE_MATCH_1}")
+        if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+            message(STATUS "Removing: ${path}")
+            file(REMOVE "${path}")
         endif()
-        get_filename_component(folder "${folder}" DIRECTORY)
-    endwhile()
+    elseif(line MATCHES "^folder (.*)")
+        list(APPEND folders "${CMAKE_MATCH_1}")
+    endif()
 endforeach()
-# Deepest first, so that a folder is empty by the time its turn comes.
-list(REMOVE_DUPLICATES folders)
+# Deepest first, so that a folder is empty by the time its turn comes; rmdir removes only an
+# empty one.
 list(SORT folders ORDER DESCENDING)
 foreach(folder IN LISTS folders)
-    file(GLOB left "${folder}/*" "${folder}/.*")
-    if(IS_DIRECTORY "${folder}" AND NOT left)
-        message(STATUS "Removing: ${folder}/")
-        file(REMOVE_RECURSE "${folder}")  # empty, as just seen
+    if(IS_DIRECTORY "${folder}")
+        execute_process(COMMAND rmdir "${folder}" RESULT_VARIABLE status ERROR_QUIET)
+        if(status EQUAL 0)
+            message(STATUS "Removing: ${folder}/")
+        else()
+            message(STATUS "Kept: ${folder}/, which holds what it did not install")
+        endif()
     endif()
 endforeach()
-file(REMOVE "${MANIFEST}")
+file(REMOVE "${record}")

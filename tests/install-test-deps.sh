@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the tests and make lint need, when any is missing. Only root can
-# install; anyone else is told the exact command.
+# install; anyone else is told the exact command root runs.
 set -euo pipefail
 
 packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev pkg-config man-db groff-base
@@ -21,13 +21,17 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-command="apt-get update && apt-get install -y ${missing[*]}"
+# One command, run by root and printed to anyone else as root runs it: without the recommended
+# packages, which the tests do not need. A bare Debian may have no sudo, so it is not assumed.
+options=(-y --no-install-recommends)
+command="apt-get update && apt-get install ${options[*]} ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
     echo "The tests need these Debian packages: ${missing[*]}" >&2
-    echo "Install them with: sudo sh -c '$command'" >&2
+    echo "Install them as root (su -c '...', or sudo where it is installed), then run this again:" >&2
+    echo "  $command" >&2
     exit 1
 fi
 echo "Installing test dependencies: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
-apt-get install -y --no-install-recommends "${missing[@]}"
+apt-get install "${options[@]}" "${missing[@]}"

@@ -96,9 +96,13 @@ fi
 
 root=$work/root
 mkdir -p "$root/var/lib/pacman"
+# pacman's own settings for this install alone. They leave out the machine's CheckSpace, which
+# reads the host's mount table (a bare chroot has no /etc/mtab) to find the root's file system.
+printf '[options]\nArchitecture = auto\n' >"$work/pacman.conf"
 # Twice --nodeps: no dependency is checked, since the scratch root has no glibc package.
-if ! "${installer[@]}" pacman -U --root "$root" --dbpath "$root/var/lib/pacman" --noconfirm \
-    --nodeps --nodeps "$package" >"$work/pacman.log" 2>&1; then
+if ! "${installer[@]}" pacman -U --config "$work/pacman.conf" --root "$root" \
+    --dbpath "$root/var/lib/pacman" --noconfirm --nodeps --nodeps "$package" \
+    >"$work/pacman.log" 2>&1; then
     cat "$work/pacman.log"
     fail "pacman could not install the package into a scratch root"
     exit 1

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # make install and make uninstall, run in the unpacked source tarball as a user of the tarball
-# runs them: under DESTDIR with the default prefix /usr/local, and under a PREFIX of its own.
-# The install puts the Debian package's layout under the prefix and the command runs from
-# there; the uninstall takes away exactly that, leaving what was there before; neither writes
-# anything into the source but its build folder.
+# runs them: under DESTDIR with the default prefix /usr/local, and under two PREFIXes of their
+# own. The install puts the Debian package's layout under the prefix and the command runs from
+# there; the uninstall of a prefix takes away exactly what was installed there, the folders the
+# install made included, leaving what was there before and every other prefix's install;
+# neither writes anything into the source but its build folder.
 set -euo pipefail
 export LC_ALL=C
 
@@ -30,6 +31,10 @@ listing >"$work/tree-before"
 files_under() {
     (cd "$1" && find . ! -type d | sed 's|^\.||' | sort)
 }
+# Every file and folder under a folder, folders marked with a slash.
+everything_under() {
+    (cd "$1" && find . -mindepth 1 \( -type d -printf '%p/\n' \) -o -print | sort)
+}
 
 # make_target LOG TARGET VARIABLES...
 make_target() {
@@ -43,11 +48,12 @@ make_target() {
 }
 
 # Under DESTDIR, into a prefix that already holds a command of another program's and an empty
-# man1/: both must stay.
+# man1/: both must stay, and every folder the install made must go.
 stage=$work/stage
 mkdir -p "$stage/usr/local/bin" "$stage/usr/local/share/man/man1"
 echo 'another program' >"$stage/usr/local/bin/other"
 files_under "$stage" >"$work/stage-before"
+everything_under "$stage" >"$work/stage-all-before"
 if make_target "$work/install.log" install DESTDIR="$stage"; then
     { cat "$work/stage-before"; installed_files "$source" | sed 's|^/usr/|/usr/local/|'; } |
         sort >"$work/expected"
@@ -60,27 +66,45 @@ if make_target "$work/install.log" install DESTDIR="$stage"; then
     check_runs_on_pty "$installed/bin/comfort-advisor" "$installed/share/comfort-advisor" "$work" ||
         failed=1
     if make_target "$work/uninstall.log" uninstall DESTDIR="$stage"; then
-        if ! diff "$work/stage-before" <(files_under "$stage") >"$work/left.diff"; then
-            fail "make uninstall did not take away exactly what was installed (< before, > after):"
+        if ! diff "$work/stage-all-before" <(everything_under "$stage") >"$work/left.diff"; then
+            fail "make uninstall DESTDIR=... did not leave the stage as it was (< before, > after):"
             cat "$work/left.diff"
         fi
-        [ -d "$stage/usr/local/share/man/man1" ] ||
-            fail "make uninstall removed man1/, which it had not made"
-        own=$(cd "$stage" && find . -name comfort-advisor)
-        [ -z "$own" ] || fail "make uninstall left the program's folders:" $own
     fi
 fi
 
-# Under PREFIX alone, a folder that does not exist yet.
-prefix="$work/own prefix"
-if make_target "$work/install-prefix.log" install PREFIX="$prefix"; then
-    if [ ! -x "$prefix/bin/comfort-advisor" ] ||
-        [ ! -f "$prefix/share/comfort-advisor/screen01.pix" ]; then
-        fail "make install PREFIX=... did not install the command and pictures under the prefix"
+# Under two prefixes of their own, one not there yet and one there but empty. Each uninstall
+# takes away its own prefix's install alone, down to the folders it made; a third finds none.
+prefixes=$work/prefixes
+first="$prefixes/first prefix"
+second=$prefixes/second
+mkdir -p "$second"
+everything_under "$prefixes" >"$work/prefixes-before"
+installed_files "$source" | sed 's|^/usr/|/|' >"$work/layout"
+if make_target "$work/install-first.log" install PREFIX="$first" &&
+    make_target "$work/install-second.log" install PREFIX="$second"; then
+    for prefix in "$first" "$second"; do
+        if ! diff "$work/layout" <(files_under "$prefix") >"$work/prefix.diff"; then
+            fail "make install PREFIX=$prefix did not install the layout (< expected, > installed):"
+            cat "$work/prefix.diff"
+        fi
+    done
+    if make_target "$work/uninstall-first.log" uninstall PREFIX="$first"; then
+        [ ! -e "$first" ] || fail "make uninstall PREFIX=... left the prefix it had made:" \
+            "$(everything_under "$first")"
+        diff -q "$work/layout" <(files_under "$second") >/dev/null ||
+            fail "make uninstall of the first prefix took files from the second"
     fi
-    if make_target "$work/uninstall-prefix.log" uninstall; then
-        left=$(files_under "$prefix")
-        [ -z "$left" ] || fail "make uninstall left files under the prefix:" $left
+    if make -C "$tree" uninstall PREFIX="$first" >"$work/again.log" 2>&1; then
+        fail "make uninstall of a prefix with nothing installed did not refuse"
+    elif ! grep -q 'Nothing removed' "$work/again.log"; then
+        fail "make uninstall refused without saying why:"
+        cat "$work/again.log"
+    fi
+    if make_target "$work/uninstall-second.log" uninstall PREFIX="$second" &&
+        ! diff "$work/prefixes-before" <(everything_under "$prefixes") >"$work/prefixes.diff"; then
+        fail "make uninstall did not leave the prefixes as they were (< before, > after):"
+        cat "$work/prefixes.diff"
     fi
 fi
 

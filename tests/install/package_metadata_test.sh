@@ -2,7 +2,8 @@
 # The RPM recipe (comfort-advisor.spec) and the PKGBUILD say what the Debian package says: the
 # version and summary cpack is given (packaging/install.cmake), the recipe its description too,
 # and the recipe's changelog is the Debian changelog (packaging/changelog) entry for entry, in
-# RPM's form. On a difference the test prints what the file should hold.
+# RPM's form. The recipe and the README ask for the CMake that CMakeLists.txt requires. On a
+# difference the test prints what the file should hold.
 set -euo pipefail
 export LC_ALL=C
 
@@ -50,6 +51,13 @@ check "the PKGBUILD's pkgver" "$(pkgbuild_value pkgver)" "$version"
 check "the PKGBUILD's pkgrel" "$(pkgbuild_value pkgrel)" 1
 check "the PKGBUILD's pkgdesc" "$(pkgbuild_value pkgdesc)" "$summary"
 check "the PKGBUILD's url" "$(pkgbuild_value url)" "$homepage"
+
+# One oldest CMake everywhere: the build's own, the recipe's and the README's.
+cmake_minimum=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' "$source/CMakeLists.txt")
+check "the recipe's BuildRequires on cmake" \
+    "$(sed -n 's/^BuildRequires: *cmake >= *//p' "$recipe")" "$cmake_minimum"
+readme_cmake=$(grep -o 'CMake [0-9.]* or later' "$source/README.md" | sort -u | tr '\n' ' ')
+check "the README's oldest CMake" "$readme_cmake" "CMake $cmake_minimum or later "
 
 newest=$(sed -n '1s/^comfort-advisor (\([^)]*\)).*/\1/p' "$source/packaging/changelog")
 check "the newest entry of packaging/changelog" "$newest" "$version"

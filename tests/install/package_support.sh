@@ -102,7 +102,12 @@ check_runs_on_pty() {
         <"$work/keys" >"$work/pty-output" 2>&1 &
     pid=$!
     exec {keys}>"$work/keys"
-    (sleep 40 && kill -KILL "$pid") >/dev/null 2>&1 &
+    # The watcher kills the session if it is still there after 40 s. It waits with the shell's
+    # own read, on a pipe no one writes to, so that it is one process: killing it leaves no
+    # child behind (a sleep would live on for its 40 s).
+    rm -f "$work/watch"
+    mkfifo "$work/watch"
+    (read -r -t 40 <>"$work/watch" || kill -KILL "$pid") >/dev/null 2>&1 &
     watcher=$!
     local failed=""
     local output=$work/pty-output
@@ -119,6 +124,7 @@ check_runs_on_pty() {
     [ -z "$failed" ] || kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" || status=$?
     kill "$watcher" 2>/dev/null || true
+    wait "$watcher" 2>/dev/null || true
     if [ -z "$failed" ] && [ "$status" -ne 0 ]; then
         failed="ended with status $status after Q"
     fi

@@ -12,7 +12,7 @@ here=$(dirname "$0")
 # shellcheck source=package_support.sh
 . "$here/package_support.sh"
 
-for tool in rpmbuild rpmlint rpmsign rpm gpg gpg-agent; do
+for tool in rpmbuild rpmlint rpmsign rpm rpm2archive gpg gpg-agent; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (Debian packages rpm, rpmlint, gpg, gpg-agent)"
         exit 77
@@ -42,7 +42,10 @@ cat >"$HOME/.rpmmacros" <<EOF
 %_gpg_name $signer
 EOF
 
-recipe=$source/packaging/rpm/comfort-advisor.spec
+# The recipe in SPECS as a packager keeps it, with the usual mode whatever the checkout's: the
+# source package keeps that mode, and rpmlint would warn of one writable by the group.
+recipe=$work/rpmbuild/SPECS/comfort-advisor.spec
+install -D -m 644 "$source/packaging/rpm/comfort-advisor.spec" "$recipe"
 if ! rpmbuild -ba --nodeps "$recipe" >"$work/rpmbuild.log" 2>&1; then
     # Build dependencies are checked against rpm's own database, which on Debian is empty.
     cat "$work/rpmbuild.log"
@@ -99,11 +102,28 @@ if grep -vE '^(/bin/sh|libc\.so\.6\(.*\)\(64bit\)|libc\.so\.6(\(.*\))?|rtld\(GNU
     cat "$work/requires"
 fi
 
+# rpm enters the scratch root with chroot(2), which takes root, or for an ordinary user a user
+# namespace of rpm's own. Where the system gives none (inside a chroot, or where they are turned
+# off), the package's files are unpacked there as the user instead, with rpm's rpm2archive.
 root=$work/root
-if ! rpm --root "$root" --dbpath /var/lib/rpm --nodeps -i "$package" >"$work/install.log" 2>&1; then
-    cat "$work/install.log"
-    fail "rpm could not install the package into a scratch root"
+installed=yes
+if [ "$(id -u)" -eq 0 ] || unshare --user --map-root-user --mount true 2>/dev/null; then
+    if ! rpm --root "$root" --dbpath /var/lib/rpm --nodeps -i "$package" >"$work/install.log" 2>&1; then
+        cat "$work/install.log"
+        fail "rpm could not install the package into a scratch root"
+        installed=no
+    fi
 else
+    echo "NOTE: rpm --root needs root or a user namespace, and this user may make none:" \
+        "the package is unpacked with rpm2archive instead of installed with rpm"
+    mkdir "$root"
+    if ! { rpm2archive - <"$package" | tar -xzf - -C "$root"; } >"$work/install.log" 2>&1; then
+        cat "$work/install.log"
+        fail "the package could not be unpacked into a scratch root"
+        installed=no
+    fi
+fi
+if [ "$installed" = yes ]; then
     check_runs_on_pty "$root/usr/bin/comfort-advisor" "$root/usr/share/comfort-advisor" "$work" ||
         failed=1
 fi
