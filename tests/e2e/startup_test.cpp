@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -105,6 +106,43 @@ TEST(Startup, DumbTerminalIsRefusedUntouchedButOnlyWhereTheScreenIsATerminal) {
         EXPECT_FALSE(session.has_exited());
         EXPECT_EQ(session.errors(), "");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// `(comfort-advisor < /dev/tty &)` in a shell with job control: the program's process group is
+// in the background and orphaned, so it can neither be stopped nor brought to the foreground.
+// It must say so in one line and end with status 1, leaving the shell's terminal as it was: no
+// mode set, nothing painted. The group starts the program only once the shell has taken the
+// terminal back, as it has by the time a user's command starts.
+TEST(Startup, InTheBackgroundOfAnOrphanedGroupIsRefusedUntouched) {
+    const ShellScript shell(R"sh(set -m
+( {
+    until read -r -a stat < /proc/self/stat && [ "${stat[7]}" != "${stat[4]}" ]; do :; done
+    "${ADVISOR[@]}" < /dev/tty &
+    echo $! > "$SCRATCH/pid"
+    wait $!
+    echo $? > "$SCRATCH/status"
+} & )
+until [ -s "$SCRATCH/status" ]; do sleep 0.05; done
+exit "$(cat "$SCRATCH/status")")sh");
+    PtySession::Options options;
+    options.errors_to_pipe = true;
+    auto session = shell.start(options);
+    const std::optional<int> status = session->wait_for_exit();
+    if (const int program = shell.number_in("pid"); program > 0 && !process_gone(program)) {
+        kill(program, SIGKILL);  // no child of the test's: nothing else ends it
+    }
+    ASSERT_TRUE(status) << "the program did not end; it wrote "
+                        << ::testing::PrintToString(session->raw().substr(0, 80));
+    EXPECT_TRUE(exited_with(status, 1));
+    EXPECT_TRUE(session->errors().size() > 1 && session->errors().ends_with("\n") &&
+                session->errors().find('\n') == session->errors().size() - 1)
+        << "not one line on standard error: " << ::testing::PrintToString(session->errors());
+    EXPECT_EQ(session->raw(), "") << "written over the shell's screen";
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
 }
 
 }  // namespace
