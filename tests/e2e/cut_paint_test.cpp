@@ -171,7 +171,8 @@ TEST_P(StopInsideACharacter, IsTakenBetweenCharacters) {
     ASSERT_TRUE(session.wait_for_stops(1)) << "not stopped; applied: " << failing.log();
     session.settle(milliseconds(100));
     const std::size_t stopped = session.raw().size();
-    ASSERT_NE(first_broken_character(picture_file(TITLE)), 0u);
+    ASSERT_EQ(first_broken_character(picture_file(TITLE)), std::string::npos)
+        << "the title itself is not whole UTF-8";
     session.continue_job();
     ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); }))
         << "the menu did not come after fg";
