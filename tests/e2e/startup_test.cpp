@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -118,6 +119,11 @@ namespace {
 // mode set, nothing painted. The group starts the program only once the shell has taken the
 // terminal back, as it has by the time a user's command starts.
 TEST(Startup, InTheBackgroundOfAnOrphanedGroupIsRefusedUntouched) {
+    // Where the failing-call module reaches the program, its log tells of any change to key
+    // mode, even one given back before the end.
+    const auto key_mode_log = FailingCalls::reachable()
+                                  ? std::make_unique<FailingCalls>("tcsetattr@key:MARK:1")
+                                  : nullptr;
     const ShellScript shell(R"sh(set -m
 ( {
     until read -r -a stat < /proc/self/stat && [ "${stat[7]}" != "${stat[4]}" ]; do :; done
@@ -135,14 +141,16 @@ exit "$(cat "$SCRATCH/status")")sh");
     if (const int program = shell.number_in("pid"); program > 0 && !process_gone(program)) {
         kill(program, SIGKILL);  // no child of the test's: nothing else ends it
     }
-    ASSERT_TRUE(status) << "the program did not end; it wrote "
-                        << ::testing::PrintToString(session->raw().substr(0, 80));
     EXPECT_TRUE(exited_with(status, 1));
     EXPECT_TRUE(session->errors().size() > 1 && session->errors().ends_with("\n") &&
                 session->errors().find('\n') == session->errors().size() - 1)
         << "not one line on standard error: " << ::testing::PrintToString(session->errors());
-    EXPECT_EQ(session->raw(), "") << "written over the shell's screen";
+    EXPECT_TRUE(session->raw().empty()) << "written over the shell's screen: "
+                                        << ::testing::PrintToString(session->raw().substr(0, 80));
     EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+    if (key_mode_log) {
+        EXPECT_EQ(key_mode_log->log(), "") << "key mode was set from the background";
+    }
 }
 
 }  // namespace
