@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -283,4 +284,50 @@ std::chrono::microseconds children_cpu_time() {
                       std::min(session->raw().size(), expected.size() - bytes.size())));
     }
     return ::testing::AssertionSuccess();
+}
+
+ShellScript::ShellScript(const std::string& body) {
+    char pattern[] = "/tmp/advisor-shell-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    scratch_ = pattern;
+    const char* wrapper = std::getenv("ADVISOR_WRAPPER");
+    const std::string words = wrapper != nullptr ? wrapper : "";
+    const std::string path = scratch_ + "/script";
+    std::ofstream(path) << "#!/bin/bash\nSCRATCH='" << scratch_ << "'\nADVISOR=(" << words << " '"
+                        << PROGRAM << "')\n"
+                        << body << '\n';
+    chmod(path.c_str(), 0755);
+}
+
+ShellScript::~ShellScript() {
+    std::system(("rm -rf '" + scratch_ + "'").c_str());
+}
+
+std::unique_ptr<PtySession> ShellScript::start(PtySession::Options options,
+                                               const std::string& folder) const {
+    // The script runs the wrapper itself, around the program alone.
+    const char* wrapper = std::getenv("ADVISOR_WRAPPER");
+    const std::string saved = wrapper != nullptr ? wrapper : "";
+    unsetenv("ADVISOR_WRAPPER");
+    auto session = std::make_unique<PtySession>(scratch_ + "/script", folder, options);
+    if (wrapper != nullptr) {
+        setenv("ADVISOR_WRAPPER", saved.c_str(), 1);
+    }
+    return session;
+}
+
+std::string ShellScript::file(const std::string& name) const {
+    return read_file(scratch_ + "/" + name);
+}
+
+int ShellScript::number_in(const std::string& name) const {
+    const std::string text = file(name);
+    return text.ends_with('\n') ? std::atoi(text.c_str()) : 0;
+}
+
+bool process_gone(pid_t pid) {
+    const char state = process_state(pid);
+    return state == '?' || state == 'Z';
 }

@@ -175,3 +175,27 @@ std::chrono::microseconds children_cpu_time();
 ::testing::AssertionResult ended_normally(const std::optional<int>& status);
 // The wait status says the program was ended by the signal.
 ::testing::AssertionResult killed_by(const std::optional<int>& status, int signal_number);
+
+// A shell of the test's own on the pseudo-terminal, in place of the program: a bash script that
+// starts the program as a user's command line would, with `"${ADVISOR[@]}"` (the program under
+// ADVISOR_WRAPPER, when that is set), and that keeps what it is told to in `$SCRATCH`, a folder
+// of its own. The script is started in `folder`, as the program would be.
+class ShellScript {
+  public:
+    explicit ShellScript(const std::string& body);
+    ~ShellScript();
+    ShellScript(const ShellScript&) = delete;
+    ShellScript& operator=(const ShellScript&) = delete;
+    std::unique_ptr<PtySession> start(PtySession::Options options = {},
+                                      const std::string& folder = PICTURES) const;
+    // A file the script wrote into $SCRATCH; empty while it has not.
+    std::string file(const std::string& name) const;
+    // The number a file of $SCRATCH holds, such as a process's number; 0 until it holds one.
+    int number_in(const std::string& name) const;
+
+  private:
+    std::string scratch_;
+};
+
+// A process that may be no child of the test's: true once it is gone, or a zombie.
+bool process_gone(pid_t pid);

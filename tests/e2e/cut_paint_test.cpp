@@ -123,3 +123,71 @@ TEST(ScreenThatFallsBehind, IsWaitedOnWithoutSpinningAfterAStopAndAContinue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the bytes stop being UTF-8: a lead byte not followed by all of its character, or a
+// continuation byte with no lead byte before it; npos where they are whole.
+std::size_t first_broken_character(const std::string& bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        const std::size_t length = byte < 0x80             ? 1
+                                   : (byte & 0xE0) == 0xC0 ? 2
+                                   : (byte & 0xF0) == 0xE0 ? 3
+                                   : (byte & 0xF8) == 0xF0 ? 4
+                                                           : 0;
+        if (length == 0) {
+            return at;  // a continuation byte alone, or no UTF-8 at all
+        }
+        for (std::size_t next = 1; next < length; ++next) {
+            if (at + next >= bytes.size() ||
+                (static_cast<unsigned char>(bytes[at + next]) & 0xC0) != 0x80) {
+                return at;
+            }
+        }
+        at += length;
+    }
+    return std::string::npos;
+}
+
+class StopInsideACharacter : public ::testing::TestWithParam<int> {};
+
+// A stop that comes as the title's box characters are painted, each written byte by byte: the
+// stop is taken between two characters, so the terminal holds no part of one when the shell
+// takes it back, and after `fg` the repaint begins with no rest of one. The stop comes just
+// before a write that it interrupts, at writes that fall on each byte of a character, so that
+// some fall inside one however the writes are counted.
+TEST_P(StopInsideACharacter, IsTakenBetweenCharacters) {
+    const int write = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const std::string nth = std::to_string(write);
+    const FailingCalls failing("write@1:SIGTSTP:" + nth + ":before,write@1:EINTR:" + nth);
+    PtySession::Options options;
+    options.as_shell_job = true;
+    PtySession session(PROGRAM, PICTURES, options);
+    ASSERT_TRUE(session.wait_for_stops(1)) << "not stopped; applied: " << failing.log();
+    session.settle(milliseconds(100));
+    const std::size_t stopped = session.raw().size();
+    ASSERT_EQ(first_broken_character(picture_file(TITLE)), std::string::npos)
+        << "the title itself is not whole UTF-8";
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); }))
+        << "the menu did not come after fg";
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    const std::string& raw = session.raw();
+    const std::size_t broken = first_broken_character(raw);
+    EXPECT_EQ(broken, std::string::npos)
+        << "a broken character at byte " << broken << " ("
+        << (broken < stopped ? "before the stop" : "after fg") << ", which came at byte " << stopped
+        << "): " << ::testing::PrintToString(raw.substr(broken > 8 ? broken - 8 : 0, 24));
+    EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+}
+
+// The first row of the title is box characters of three bytes each; write 39 is the lead byte
+// of its first, written after the plain attributes and the picture's first 36 bytes.
+INSTANTIATE_TEST_SUITE_P(Stops, StopInsideACharacter, ::testing::Values(40, 41, 42, 200, 201, 202));
+
+}  // namespace

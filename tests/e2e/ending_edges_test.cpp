@@ -140,3 +140,64 @@ INSTANTIATE_TEST_SUITE_P(EndingSignals, EndingSignalDuringTheEnd,
                          });
 
 }  // namespace
+
+namespace {
+
+// Once the farewell has cleared the screen, the ordinary end leaves the cursor at its top left.
+// An ending signal during that end (as the modes are given back, or at the last words) ends it
+// the same way: the teardown's words are written once, not again by the signal's handler.
+struct ClearedEndCase {
+    const char* name;
+    const char* rule;  // for the failing-call module
+};
+
+void PrintTo(const ClearedEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EndingSignalOnTheClearedScreen : public ::testing::TestWithParam<ClearedEndCase> {};
+
+TEST_P(EndingSignalOnTheClearedScreen, LeavesTheCursorAtTheTopLeft) {
+    const ClearedEndCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const FailingCalls failing(c.rule);
+    auto session = start_at_menu();
+    const std::string before = session->raw();
+    session->send("q");
+    const std::optional<int> status = session->wait_for_exit();
+    ASSERT_TRUE(status) << "it did not end";
+    ASSERT_NE(failing.log().find("SIGTERM"), std::string::npos)
+        << "no signal was sent; applied: " << failing.log();
+    EXPECT_TRUE((WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) ||
+                (WIFEXITED(*status) && WEXITSTATUS(*status) == 0))
+        << "wait status " << *status;
+    const std::string after = session->raw().substr(before.size());
+    EXPECT_TRUE(after.ends_with(FAREWELL_END))
+        << "the end wrote " << ::testing::PrintToString(after.substr(painted(FAREWELL).size()));
+    const TerminalScreen& screen = session->screen();
+    EXPECT_EQ(screen.contents().find_first_not_of(" \n"), std::string::npos) << "not cleared:\n"
+                                                                             << screen.contents();
+    EXPECT_EQ(screen.cursor_row(), 1);
+    EXPECT_EQ(screen.cursor_column(), 1);
+    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_TRUE(modes_as_at_start(*session));
+}
+
+// The first line-mode tcsetattr of a session with no stop gives the modes back at the end; MARK
+// notes it, for the last words' write after it.
+const ClearedEndCase CLEARED_END_CASES[] = {
+    {"BeforeTheModesAreBack", "tcsetattr@line:SIGTERM:1:before"},
+    {"AfterTheModesAreBack", "tcsetattr@line:SIGTERM:1:after"},
+    {"BeforeTheLastWords", "tcsetattr@line:MARK:1,write:SIGTERM:+1:before"},
+    {"AfterTheLastWords", "tcsetattr@line:MARK:1,write:SIGTERM:+1:after"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, EndingSignalOnTheClearedScreen,
+                         ::testing::ValuesIn(CLEARED_END_CASES),
+                         [](const ::testing::TestParamInfo<ClearedEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

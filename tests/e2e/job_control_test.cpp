@@ -406,3 +406,88 @@ INSTANTIATE_TEST_SUITE_P(ModeChanges, EndingSignalAtAModeChange,
                          });
 
 }  // namespace
+
+namespace {
+
+// A stop that comes while the program starts, before it first waits: around the first change
+// to key mode, and around the first read of the title picture. The job must stop, with the
+// terminal given back, and after `fg` go on with its screens painted.
+struct StartStopCase {
+    const char* name;
+    const char* rule;  // for the failing-call module: which call, and the stop before or after
+};
+
+void PrintTo(const StartStopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StopWhileStarting : public ::testing::TestWithParam<StartStopCase> {};
+
+TEST_P(StopWhileStarting, StopsTheJobAndGoesOnAfterFg) {
+    const StartStopCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const FailingCalls failing(c.rule);
+    PtySession::Options options;
+    options.as_shell_job = true;
+    PtySession session(PROGRAM, PICTURES, options);
+    const bool stopped = session.wait_for_stops(1);
+    ASSERT_TRUE(failing.first_applied()) << "no such call at start";
+    ASSERT_TRUE(stopped) << "the stop was not taken; it went on to write "
+                         << ::testing::PrintToString(session.raw().substr(
+                                session.raw().size() > 60 ? session.raw().size() - 60 : 0));
+    EXPECT_EQ(process_state(session.pid()), 'T');
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()))
+        << "stopped with the keyboard in key mode";
+
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); }))
+        << "after fg it wrote " << ::testing::PrintToString(session.raw());
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+    EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "key mode";
+    session.send("q");
+    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+}
+
+const StartStopCase START_STOP_CASES[] = {
+    {"BeforeTheFirstKeyMode", "tcsetattr@key:SIGTSTP:1:before"},
+    {"AfterTheFirstKeyMode", "tcsetattr@key:SIGTSTP:1:after"},
+    {"BeforeTheFirstReadOfTheTitle", "read@file:SIGTSTP:1:before"},
+    {"AfterTheFirstReadOfTheTitle", "read@file:SIGTSTP:1:after"},
+};
+
+INSTANTIATE_TEST_SUITE_P(JobControl, StopWhileStarting, ::testing::ValuesIn(START_STOP_CASES),
+                         [](const ::testing::TestParamInfo<StartStopCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// How many times the program set key mode, from the failing-call module's log of every such
+// call.
+int key_mode_settings(const FailingCalls& failing) {
+    const std::string log = failing.log();
+    return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+}
+
+// Each `fg` takes the terminal again once: key mode is set once at start and once after every
+// continue, not once for the continue and again for the stop it ended.
+TEST(JobControl, KeyModeIsSetOnceAfterEveryFg) {
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const FailingCalls failing("tcsetattr@key:MARK:1:always");
+    Dialogue d(shell_job());
+    PtySession& session = *d.session;
+    ASSERT_EQ(key_mode_settings(failing), 1) << "at start; applied: " << failing.log();
+    for (int stop = 1; stop <= 2; ++stop) {
+        ASSERT_TRUE(stops_giving_the_terminal_back(session));
+        ASSERT_TRUE(continues_painting(session, menu_bytes()));
+        EXPECT_EQ(key_mode_settings(failing), 1 + stop)
+            << "after fg number " << stop << "; applied:\n"
+            << failing.log();
+    }
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+}
+
+}  // namespace

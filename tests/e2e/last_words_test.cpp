@@ -201,3 +201,81 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, KilledOnATallTerminal, ::testing::Bool(),
                          });
 
 }  // namespace
+
+namespace {
+
+// A resize that cuts short a write of the end: the end's last output is written all the same.
+// After the farewell's pause, the beep, the clear and the cursor's move home; when a picture
+// cannot be opened, its message and status 1. The failing-call module sends the resize just
+// before the write and has that write interrupted, as a real resize interrupts a blocked write.
+struct ResizedEndCase {
+    const char* name;
+    const char* rules;      // for the failing-call module
+    bool farewell_missing;  // the farewell cannot be opened: its message is the end
+};
+
+void PrintTo(const ResizedEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ResizeDuringTheEnd : public ::testing::TestWithParam<ResizedEndCase> {};
+
+TEST_P(ResizeDuringTheEnd, StillWritesTheLastOutput) {
+    const ResizedEndCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const FailingCalls failing(c.rules);
+    PictureFolder folder({TITLE, MENU, INFORMATION});
+    PtySession session(PROGRAM, c.farewell_missing ? folder.path() : PICTURES);
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE) + menu_bytes(); }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    const std::string before = session.raw();
+    session.send("q");
+    const std::optional<int> status = session.wait_for_exit();
+    ASSERT_TRUE(status) << "it did not end";
+    ASSERT_NE(failing.log().find("SIGWINCH"), std::string::npos)
+        << "no write was cut short; applied: " << failing.log();
+    SCOPED_TRACE("applied: " + failing.log());
+    const std::string after = session.raw().substr(before.size());
+    const TerminalScreen& screen = session.screen();
+    if (c.farewell_missing) {
+        EXPECT_TRUE(exited_with(status, 1));
+        EXPECT_NE(after.find("Could not open file"), std::string::npos)
+            << "no message; the end wrote " << ::testing::PrintToString(after);
+    } else {
+        EXPECT_TRUE(ended_normally(status));
+        EXPECT_EQ(screen.bells(), 1) << "no beep";
+        EXPECT_EQ(screen.contents().find_first_not_of(" \n"), std::string::npos)
+            << "the farewell was left on the screen:\n"
+            << screen.contents();
+        EXPECT_EQ(screen.cursor_row(), 1);
+        EXPECT_EQ(screen.cursor_column(), 1);
+    }
+    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_EQ(last_attributes(session.raw()), "\x1b[0m");
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+}
+
+// The second pause is the farewell's: the first write after it begins the farewell's end. The
+// third picture opened is the farewell; which of the writes after it the message is depends on
+// how the program writes, so the resize comes at each of the first few.
+const ResizedEndCase RESIZED_END_CASES[] = {
+    {"AfterTheFarewellsPause", "poll@pipe:MARK:2,write@1:SIGWINCH:+1:before,write@1:EINTR:+1",
+     false},
+    {"FirstWriteAfterAMissingFarewell",
+     "open@file:MARK:3,write@1:SIGWINCH:+1:before,write@1:EINTR:+1", true},
+    {"SecondWriteAfterAMissingFarewell",
+     "open@file:MARK:3,write@1:SIGWINCH:+2:before,write@1:EINTR:+1", true},
+    {"ThirdWriteAfterAMissingFarewell",
+     "open@file:MARK:3,write@1:SIGWINCH:+3:before,write@1:EINTR:+1", true},
+    {"FourthWriteAfterAMissingFarewell",
+     "open@file:MARK:3,write@1:SIGWINCH:+4:before,write@1:EINTR:+1", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(LastWords, ResizeDuringTheEnd, ::testing::ValuesIn(RESIZED_END_CASES),
+                         [](const ::testing::TestParamInfo<ResizedEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

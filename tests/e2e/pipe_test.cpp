@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
 
 #include "advisor_run.h"
@@ -111,5 +112,76 @@ TEST(ThroughCat, QLeavesTheCursorAtTheTopLeftOfTheClearedScreen) {
     EXPECT_EQ(screen.cursor_column(), 1);
     EXPECT_TRUE(screen.cursor_visible());
 }
+
+}  // namespace
+
+namespace {
+
+// `comfort-advisor | tee log`, then an ending signal at the menu. While tee reads the pipe, the
+// log is the record of the screen: it ends as the screen does, in plain attributes with the
+// cursor shown, so that `cat log` later leaves the terminal plain too. When tee is stopped or
+// gone, the pipe leads nowhere for now, and the words go to the terminal itself.
+enum class Reader { READING, STOPPED, GONE };
+
+void PrintTo(Reader reader, std::ostream* out) {
+    *out << (reader == Reader::READING   ? "reading"
+             : reader == Reader::STOPPED ? "stopped"
+                                         : "gone");
+}
+
+class ThroughTee : public ::testing::TestWithParam<Reader> {};
+
+TEST_P(ThroughTee, AnEndingSignalLeavesTheLogAndTheTerminalPlain) {
+    const Reader reader_state = GetParam();
+    const ShellScript shell(R"sh(set -o pipefail
+{ echo $BASHPID > "$SCRATCH/program"; exec "${ADVISOR[@]}"; } |
+    { echo $BASHPID > "$SCRATCH/reader"; exec tee "$SCRATCH/log"; })sh");
+    auto session = shell.start();
+    ASSERT_TRUE(session->wait_until(
+        [&] { return shell.number_in("program") > 0 && shell.number_in("reader") > 0; }));
+    const pid_t program = shell.number_in("program");
+    const pid_t reader = shell.number_in("reader");
+    ASSERT_TRUE(session->wait_until([&] { return session->raw().ends_with(menu_bytes()); }))
+        << "the menu did not come through tee";
+    ASSERT_TRUE(session->wait_until([&] { return shell.file("log").ends_with(SELECT_OPTION); }));
+    if (reader_state == Reader::STOPPED) {
+        kill(reader, SIGSTOP);
+        ASSERT_TRUE(session->wait_until([&] { return process_state(reader) == 'T'; }));
+    } else if (reader_state == Reader::GONE) {
+        kill(reader, SIGKILL);
+        ASSERT_TRUE(session->wait_until([&] { return process_gone(reader); }));
+    }
+    kill(program, SIGTERM);
+    ASSERT_TRUE(session->wait_until([&] { return process_gone(program); }))
+        << "the program did not end";
+    const auto terminal_plain = [&] {
+        return last_attributes(session->raw()) == "\x1b[0m" && session->screen().cursor_visible();
+    };
+    EXPECT_TRUE(session->wait_until(terminal_plain))
+        << "the terminal was left with " << last_attributes(session->raw()) << ", cursor "
+        << (session->screen().cursor_visible() ? "shown" : "hidden");
+    if (reader_state == Reader::STOPPED) {
+        kill(reader, SIGCONT);
+    }
+    const std::optional<int> status = session->wait_for_exit();
+    ASSERT_TRUE(status) << "the pipeline did not end";
+    if (reader_state == Reader::READING) {
+        // pipefail: the status of the program, which its signal ended.
+        EXPECT_TRUE(exited_with(status, 128 + SIGTERM));
+        const std::string log = shell.file("log");
+        EXPECT_EQ(last_attributes(log), "\x1b[0m")
+            << "the log ends " << ::testing::PrintToString(log.substr(log.size() - 40));
+        EXPECT_GT(log.rfind(SHOW_CURSOR), log.rfind(HIDE_CURSOR));
+    }
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughTee, ThroughTee,
+                         ::testing::Values(Reader::READING, Reader::STOPPED, Reader::GONE),
+                         [](const ::testing::TestParamInfo<Reader>& info) {
+                             return std::string(info.param == Reader::READING   ? "ReaderReading"
+                                                : info.param == Reader::STOPPED ? "ReaderStopped"
+                                                                                : "ReaderGone");
+                         });
 
 }  // namespace

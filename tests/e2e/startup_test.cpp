@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -104,6 +106,50 @@ TEST(Startup, DumbTerminalIsRefusedUntouchedButOnlyWhereTheScreenIsATerminal) {
             << ::testing::PrintToString(shown.substr(0, 40));
         EXPECT_FALSE(session.has_exited());
         EXPECT_EQ(session.errors(), "");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// `(comfort-advisor < /dev/tty &)` in a shell with job control: the program's process group is
+// in the background and orphaned, so it can neither be stopped nor brought to the foreground.
+// It must say so in one line and end with status 1, leaving the shell's terminal as it was: no
+// mode set, nothing painted. The group starts the program only once the shell has taken the
+// terminal back, as it has by the time a user's command starts.
+TEST(Startup, InTheBackgroundOfAnOrphanedGroupIsRefusedUntouched) {
+    // Where the failing-call module reaches the program, its log tells of any change to key
+    // mode, even one given back before the end.
+    const auto key_mode_log = FailingCalls::reachable()
+                                  ? std::make_unique<FailingCalls>("tcsetattr@key:MARK:1")
+                                  : nullptr;
+    const ShellScript shell(R"sh(set -m
+( {
+    until read -r -a stat < /proc/self/stat && [ "${stat[7]}" != "${stat[4]}" ]; do :; done
+    "${ADVISOR[@]}" < /dev/tty &
+    echo $! > "$SCRATCH/pid"
+    wait $!
+    echo $? > "$SCRATCH/status"
+} & )
+until [ -s "$SCRATCH/status" ]; do sleep 0.05; done
+exit "$(cat "$SCRATCH/status")")sh");
+    PtySession::Options options;
+    options.errors_to_pipe = true;
+    auto session = shell.start(options);
+    const std::optional<int> status = session->wait_for_exit();
+    if (const int program = shell.number_in("pid"); program > 0 && !process_gone(program)) {
+        kill(program, SIGKILL);  // no child of the test's: nothing else ends it
+    }
+    EXPECT_TRUE(exited_with(status, 1));
+    EXPECT_TRUE(session->errors().size() > 1 && session->errors().ends_with("\n") &&
+                session->errors().find('\n') == session->errors().size() - 1)
+        << "not one line on standard error: " << ::testing::PrintToString(session->errors());
+    EXPECT_TRUE(session->raw().empty()) << "written over the shell's screen: "
+                                        << ::testing::PrintToString(session->raw().substr(0, 80));
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+    if (key_mode_log) {
+        EXPECT_EQ(key_mode_log->log(), "") << "key mode was set from the background";
     }
 }
 

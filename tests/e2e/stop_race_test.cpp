@@ -119,3 +119,80 @@ INSTANTIATE_TEST_SUITE_P(StopAndContinue, StopNextToAContinue, ::testing::Values
                          });
 
 }  // namespace
+
+namespace {
+
+// Stops at the moments the program looks at what its handlers recorded, and at many moments
+// after a continue, many times over: every stop is taken (the process stops, and its parent
+// sees it) and every continue ends it. The program's group can stop (its parent is in its
+// session) and keeps the terminal while stopped, so only the test's continue brings it back.
+struct RecordCase {
+    const char* name;
+    const char* rule;   // for the failing-call module: the first stop
+    bool resize_first;  // a resize at the menu, for the look at the records that it wakes
+};
+
+void PrintTo(const RecordCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StopsAndContinuesAtManyMoments : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(StopsAndContinuesAtManyMoments, EveryStopIsTakenAndEveryContinueEndsIt) {
+    const RecordCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const FailingCalls failing(c.rule);
+    PtySession::Options options;
+    options.job_left_in_foreground = true;
+    PtySession session(PROGRAM, PICTURES, options);
+    if (c.resize_first) {
+        ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); }));
+        ASSERT_TRUE(session.wait_until_waiting_for_input());
+        session.resize(30, 100);
+    }
+    int stops = 1;
+    ASSERT_TRUE(session.wait_for_stops(stops))
+        << "the stop was not taken; applied: " << failing.log() << "it went on to write "
+        << ::testing::PrintToString(
+               session.raw().substr(session.raw().size() > 60 ? session.raw().size() - 60 : 0));
+    // Then stops from elsewhere, each some way into what the continue before it set going: the
+    // repaint, the change to key mode, the wait.
+    constexpr int TRIES = 20;
+    for (int attempt = 0; attempt < TRIES; ++attempt) {
+        ASSERT_EQ(process_state(session.pid()), 'T') << "stop " << stops;
+        session.signal(SIGCONT);
+        ASSERT_TRUE(session.wait_until([&] { return process_state(session.pid()) != 'T'; }))
+            << "continue " << stops << " did not end the stop";
+        spin_for(microseconds(100 * attempt));
+        session.signal(SIGTSTP);
+        ASSERT_TRUE(session.wait_for_stops(++stops) && session.wait_until_stopped())
+            << "stop " << stops << ", " << 100 * attempt << " µs after a continue, was not taken";
+    }
+    session.signal(SIGCONT);
+    ASSERT_TRUE(session.wait_until([&] {
+        return waiting_for_a_key(session) && session.raw().ends_with(menu_bytes());
+    })) << "not running with the menu painted after the last continue";
+    EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+    EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO), 0u);
+    session.send("q");
+    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+}
+
+// Every look at the records is preceded by a read of the wake-up pipe: the first at start, the
+// next once a resize wakes the program.
+const RecordCase RECORD_CASES[] = {
+    {"BeforeTheFirstLookAtStart", "read@pipe:SIGTSTP:1:before", false},
+    {"AfterTheFirstLookAtStart", "read@pipe:SIGTSTP:1:after", false},
+    {"BeforeTheLookAfterAResize", "read@pipe:SIGTSTP:2:before", true},
+    {"AfterTheLookAfterAResize", "read@pipe:SIGTSTP:2:after", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(StopAndContinue, StopsAndContinuesAtManyMoments,
+                         ::testing::ValuesIn(RECORD_CASES),
+                         [](const ::testing::TestParamInfo<RecordCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

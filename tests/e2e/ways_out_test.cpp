@@ -369,3 +369,95 @@ TEST(WaysOut, ThroughTeeTheFarewellLeavesTheCursorAtTheTopLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// Started by a parent that left a signal blocked, as some launchers and threaded parents do:
+// the program works as it does for any other parent. A resize still repaints, kill -TERM still
+// ends it with the terminal given back, kill -TSTP still stops it. (A signal left ignored stays
+// ignored: see HangupIgnoredByWhoeverStartedItStaysIgnored.)
+class BlockedByTheParent {
+  public:
+    explicit BlockedByTheParent(int signal_number) {
+        const char* wrapper = std::getenv("ADVISOR_WRAPPER");
+        saved_ = wrapper != nullptr ? wrapper : "";
+        // perl blocks the signal and execs the rest of the command in the same process: the
+        // mask is kept across exec.
+        const std::string blocking = "perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(" +
+                                     std::to_string(signal_number) +
+                                     ")) or die; exec { $ARGV[0] } @ARGV or die' ";
+        setenv("ADVISOR_WRAPPER", (blocking + saved_).c_str(), 1);
+    }
+    ~BlockedByTheParent() {
+        setenv("ADVISOR_WRAPPER", saved_.c_str(), 1);
+    }
+    BlockedByTheParent(const BlockedByTheParent&) = delete;
+    BlockedByTheParent& operator=(const BlockedByTheParent&) = delete;
+
+  private:
+    std::string saved_;
+};
+
+struct BlockedCase {
+    const char* name;
+    int signal_number;
+};
+
+void PrintTo(const BlockedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SignalBlockedAtStart : public ::testing::TestWithParam<BlockedCase> {};
+
+TEST_P(SignalBlockedAtStart, StillDoesWhatTheSignalAsks) {
+    const BlockedCase& c = GetParam();
+    const BlockedByTheParent blocked(c.signal_number);
+    PtySession::Options options;
+    options.as_shell_job = c.signal_number == SIGTSTP;
+    auto session = start_at_menu(options);
+    const std::string before = session->raw();
+    switch (c.signal_number) {
+        case SIGWINCH:
+            session->resize(30, 100);
+            EXPECT_TRUE(session->wait_until([&] {
+                return session->raw() == before + menu_bytes();
+            })) << "no repaint after a resize: it wrote "
+                << ::testing::PrintToString(session->raw().substr(before.size()));
+            EXPECT_TRUE(session->wait_until_waiting_for_input());
+            break;
+        case SIGTERM:
+            session->signal(SIGTERM);
+            ASSERT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
+            EXPECT_EQ(session->raw().substr(before.size()), GIVEN_BACK);
+            break;
+        case SIGTSTP:
+            session->signal(SIGTSTP);
+            ASSERT_TRUE(session->wait_for_stops(1)) << "not stopped";
+            EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+            session->continue_job();
+            EXPECT_TRUE(session->wait_until(
+                [&] { return session->raw() == before + GIVEN_BACK + menu_bytes(); }));
+            EXPECT_TRUE(session->wait_until_waiting_for_input());
+            break;
+        default:
+            break;
+    }
+    if (!session->has_exited()) {
+        session->send("q");
+        EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+    }
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+}
+
+const BlockedCase BLOCKED_CASES[] = {
+    {"SIGWINCH", SIGWINCH},
+    {"SIGTERM", SIGTERM},
+    {"SIGTSTP", SIGTSTP},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalBlockedAtStart, ::testing::ValuesIn(BLOCKED_CASES),
+                         [](const ::testing::TestParamInfo<BlockedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
