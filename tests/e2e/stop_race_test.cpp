@@ -180,13 +180,12 @@ TEST_P(StopsAndContinuesAtManyMoments, EveryStopIsTakenAndEveryContinueEndsIt) {
     EXPECT_TRUE(ended_normally(session.wait_for_exit()));
 }
 
-// Every look at the records is preceded by a read of the wake-up pipe: the first at start, the
-// next once a resize wakes the program.
+// A look at the records begins with a read of the wake-up pipe once a resize has woken the
+// program: the stop comes just before or just after that read. (A stop at start-up is
+// StopWhileStarting's.)
 const RecordCase RECORD_CASES[] = {
-    {"BeforeTheFirstLookAtStart", "read@pipe:SIGTSTP:1:before", false},
-    {"AfterTheFirstLookAtStart", "read@pipe:SIGTSTP:1:after", false},
-    {"BeforeTheLookAfterAResize", "read@pipe:SIGTSTP:2:before", true},
-    {"AfterTheLookAfterAResize", "read@pipe:SIGTSTP:2:after", true},
+    {"BeforeTheLookAfterAResize", "read@pipe:SIGTSTP:1:before", true},
+    {"AfterTheLookAfterAResize", "read@pipe:SIGTSTP:1:after", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(StopAndContinue, StopsAndContinuesAtManyMoments,
