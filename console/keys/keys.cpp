@@ -112,8 +112,10 @@ enum Action {
     COUNT_RAW,    // a byte the UTF-8 reading cannot take
 };
 
-// What a state is: how long it waits for its next byte, and the state whose rows it reads a byte
-// by that none of its own rows takes (itself where there is none).
+// What a state is: how long it waits for its next byte, and the state whose rows take a byte that
+// none of its own rows takes (itself where there is none). A state falls back only to one whose
+// rows all lead out of it, or end the key: a row that stayed would take the state falling back
+// into the other.
 struct StateShape {
     State state;
     int milliseconds;
@@ -168,7 +170,7 @@ constexpr Transition TRANSITIONS[] = {
     // forms (SS2, SS3, DCS, SOS, CSI, OSC, PM, APC): such a byte is a key's first byte only where
     // no UTF-8 lead byte comes before it, since a lead byte takes its continuation bytes with it.
     // A UTF-8 character is one key, so none of its bytes is read as a key of its own (0x9B in
-    // "ě" is no CSI); a lead byte that cannot begin one (C0, C1, F5 and above), a lone
+    // "ě" is no CSI); a byte that cannot begin one (0xC0, 0xC1, 0xF5 and above), a lone
     // continuation byte and every other byte is a key by itself.
     {GROUND, ESC, ESC, TAKE, ESCAPE},
     {GROUND, 0x8E, 0x8F, INTRODUCE, SINGLE_SHIFT},
@@ -325,9 +327,9 @@ constexpr bool covered(State state, int first, int last) {
     }
 }
 
-// Whether every row of a state that goes on in a key leaves that state: a state that others fall
-// back to must not keep them in it (the 7-bit string's own bytes would take an 8-bit string
-// there, where the 8-bit ST no longer ends it).
+// Whether every row of a state that goes on in a key leaves that state, as a state that others
+// fall back to must (the 7-bit string's own bytes would take an 8-bit string there, where the
+// 8-bit ST no longer ends it).
 constexpr bool leaves(State state) {
     for (const Transition& row : TRANSITIONS) {
         if (row.state == state && row.next == state && row.action != END && row.action != HOLD) {
@@ -433,6 +435,7 @@ int wait_for_key() {
         if (machine.state == GROUND) {
             machine.key = byte;
         }
+        // Every byte has a row; only a wait that runs out at ground, where it cannot, has none.
         const Transition* row = transition(machine.state, byte);
         const Step step = row != nullptr ? counted(*row) : Step{END, GROUND};
         switch (step.action) {
