@@ -343,7 +343,7 @@ constexpr bool leaves(State state) {
 // if it waits for a time; and it falls back only to states it can fall back to.
 constexpr bool machine_whole() {
     for (int index = 0; index <= INSIDE_KEY; ++index) {
-        State state = static_cast<State>(index);
+        auto state = static_cast<State>(index);
         if (STATES[index].state != state || !covered(state, 0x00, 0xFF) ||
             (STATES[index].milliseconds != FOREVER && !covered(state, NO_BYTE, NO_BYTE))) {
             return false;
