@@ -2,15 +2,22 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <iterator>
 
 #include "console/output/ending.h"
 #include "console/signals/signals.h"
 #include "console/signals/wait.h"
 
+// The key reader is one state machine, in the shape terminals parse the same grammar with: a
+// table of (state, byte range) -> (action, next state), and one loop that feeds it a byte at a
+// time. Each state waits for its next byte as long as it says, and a wait that runs out is a
+// transition too. A byte that breaks a sequence is the machine's one look-ahead: it is fed again
+// as the first byte of the next key.
+
 namespace {
 
 constexpr int NO_BYTE = -1;
-constexpr int SCREEN_LOST = -2;
+constexpr int EVENT = -2;
 constexpr int FOREVER = WAIT_FOREVER;
 
 // How long after an ESC its next byte may come and still be part of the same key. A terminal
@@ -20,38 +27,22 @@ constexpr int FOREVER = WAIT_FOREVER;
 constexpr int ESCAPE_MILLISECONDS = 75;
 
 // Once ESC [, ESC O, ESC N, an intermediate byte after ESC or a terminal string's opening (ESC P,
-// ESC ], ESC X, ESC ^, ESC _), or one of their 8-bit forms, is in,
-// the key is surely a sequence and only its rest is awaited, so the wait can be long: only a
-// sequence that never ends (Alt with one of those keys) pays it in full. A slow
-// link holds bytes apart by 150 ms and more, and a packet lost on an ssh link is sent again
-// only after at least 200 ms; 500 ms covers both. The wait is for each byte, not for the whole
-// sequence: each byte can come in a packet of its own with a delay of its own, and a whole-sequence
-// deadline would cut the longest keys (six bytes: a mouse report, Ctrl with a cursor key)
-// short on the very links that need the wait.
+// ESC ], ESC X, ESC ^, ESC _), one of their 8-bit forms, or a UTF-8 lead byte is in, the key is
+// surely a sequence and only its rest is awaited, so the wait can be long: only a sequence that
+// never ends (Alt with one of those keys) pays it in full. A slow link holds bytes apart by
+// 150 ms and more, and a packet lost on an ssh link is sent again only after at least 200 ms;
+// 500 ms covers both. The wait is for each byte, not for the whole sequence: each byte can come
+// in a packet of its own with a delay of its own, and a whole-sequence deadline would cut the
+// longest keys (six bytes: a mouse report, Ctrl with a cursor key) short on the very links that
+// need the wait.
 constexpr int REST_MILLISECONDS = 500;
 
-// A byte read but not yet taken as a key: the one that broke a sequence, or an ESC that began
-// a new key inside one.
-int held_byte = NO_BYTE;
-
 // One byte per read, so whatever follows stays queued for the next key or line. Waits up to
-// `milliseconds` (or for ever) for it. A signal's record ends the endless wait, for the event
-// loop to act on; a timed wait for the rest of a sequence goes on, on the keyboard alone, so
-// that the sequence stays one key.
+// `milliseconds` (or for ever) for it, and says so instead when a signal recorded something
+// first, whether a key was begun or not.
 int input_byte(int milliseconds) {
-    const long long deadline = monotonic_now() + milliseconds * NANOSECONDS_PER_MILLISECOND;
-    bool woken = false;
     for (;;) {
-        int left = milliseconds;
-        if (milliseconds != FOREVER) {
-            const long long now = monotonic_now();
-            left = now >= deadline
-                       ? 0
-                       : static_cast<int>((deadline - now + NANOSECONDS_PER_MILLISECOND - 1) /
-                                          NANOSECONDS_PER_MILLISECOND);
-        }
-        const WaitResult ready = woken ? wait_on(STDIN_FILENO, FOR_READING, -1, left)
-                                       : wait_or_wake(STDIN_FILENO, FOR_READING, left);
+        const WaitResult ready = wait_or_wake(STDIN_FILENO, FOR_READING, milliseconds);
         if (ready == WAIT_TIMED_OUT) {
             return NO_BYTE;
         }
@@ -72,298 +63,389 @@ int input_byte(int milliseconds) {
             }
             continue;  // cut short, or a keyboard left non-blocking by another program
         }
-        if (!events_waiting()) {
-            drain_wake_pipe();  // a signal that recorded nothing, or a wake-up already seen to
-            continue;
+        if (events_waiting()) {
+            return EVENT;
         }
-        if (milliseconds == FOREVER) {
-            return SCREEN_LOST;
-        }
-        woken = true;
+        drain_wake_pipe();  // a signal that recorded nothing, or a wake-up already seen to
     }
 }
 
-// The next byte of a sequence. An ESC is no part of it: it begins the next key, and is held
-// for that.
-int sequence_byte(int milliseconds) {
-    const int byte = input_byte(milliseconds);
-    if (byte == KEY_ESCAPE) {
-        held_byte = byte;
-        return NO_BYTE;
-    }
-    return byte;
-}
+enum State {
+    GROUND,                // between keys: the next byte begins one
+    ESCAPE,                // after ESC: a lone Esc, Alt with a key, or a sequence
+    ALT_ESCAPE,            // after ESC ESC: Alt with a key that itself sends a sequence
+    ESCAPE_INTERMEDIATE,   // ESC and intermediate bytes, as in ESC ! e or ESC $ Q
+    SINGLE_SHIFT,          // SS2 or SS3 (ESC N, ESC O): parameters, then one final byte
+    CSI_ENTRY,             // just after CSI (ESC [)
+    CSI_ENTRY_8BIT,        // just after the 8-bit CSI (0x9B)
+    CSI_PARAMETERS,        // CSI's parameter and intermediate bytes, in any order
+    CONSOLE_FUNCTION,      // ESC [ [: the Linux console's F1 to F5, one more byte
+    STRING,                // a terminal string begun with ESC
+    STRING_8BIT,           // one begun with an 8-bit introducer, which the 8-bit ST also ends
+    STRING_ESCAPE,         // an ESC inside a string: its terminator ESC \, or the next key
+    CHARACTER_LAST,        // a UTF-8 character with one continuation byte to come
+    CHARACTER_TWO_LEFT,    // two to come
+    CHARACTER_THREE_LEFT,  // three to come
+    CHARACTER_E0,          // after E0: a second byte from A0, so no overlong form
+    CHARACTER_ED,          // after ED: a second byte up to 9F, so no surrogate
+    CHARACTER_F0,          // after F0: a second byte from 90, so no overlong form
+    CHARACTER_F4,          // after F4: a second byte up to 8F, so nothing past U+10FFFF
+    MOUSE_REPORT,          // after ESC [ M, read as raw and as UTF-8 at once: a value comes next
+    MOUSE_AFTER_LEAD,      // the UTF-8 reading is after a lead byte: its continuation comes next
+    MOUSE_RAW,             // a report that is surely raw
+    // Never the machine's state: the rows every state inside a key falls back to.
+    INSIDE_KEY,
+};
 
-constexpr bool in_range(int byte, int first, int last) {
-    return byte >= first && byte <= last;
-}
+enum Action {
+    TAKE,         // the byte is part of the key, which goes on in the next state
+    INTRODUCE,    // an 8-bit introducer, taken as its 7-bit form: the key comes back as ESC
+    END,          // the byte is the key's last, or the wait ran out; the next key begins in the
+                  // next state
+    HOLD,         // the byte is no part of the key, which is over: it is the look-ahead, fed to
+                  // the next state as the next key's first byte
+    COUNT_LEAD,   // a mouse report's byte, counted: a lead byte in the UTF-8 reading
+    COUNT_VALUE,  // a value's last byte in the UTF-8 reading
+    COUNT_RAW,    // a byte the UTF-8 reading cannot take
+};
+
+// What a state is: how long it waits for its next byte, and the state whose rows take a byte that
+// none of its own rows takes (itself where there is none). A state falls back only to one whose
+// rows all lead out of it, or end the key: a row that stayed would take the state falling back
+// into the other.
+struct StateShape {
+    State state;
+    int milliseconds;
+    State otherwise;
+};
+
+constexpr StateShape STATES[] = {
+    {GROUND, FOREVER, GROUND},
+    {ESCAPE, ESCAPE_MILLISECONDS, GROUND},
+    {ALT_ESCAPE, ESCAPE_MILLISECONDS, ESCAPE},
+    {ESCAPE_INTERMEDIATE, REST_MILLISECONDS, INSIDE_KEY},
+    {SINGLE_SHIFT, REST_MILLISECONDS, INSIDE_KEY},
+    {CSI_ENTRY, REST_MILLISECONDS, INSIDE_KEY},
+    {CSI_ENTRY_8BIT, REST_MILLISECONDS, CSI_ENTRY},
+    {CSI_PARAMETERS, REST_MILLISECONDS, INSIDE_KEY},
+    {CONSOLE_FUNCTION, REST_MILLISECONDS, INSIDE_KEY},
+    {STRING, REST_MILLISECONDS, INSIDE_KEY},
+    {STRING_8BIT, REST_MILLISECONDS, INSIDE_KEY},
+    {STRING_ESCAPE, REST_MILLISECONDS, INSIDE_KEY},
+    {CHARACTER_LAST, REST_MILLISECONDS, INSIDE_KEY},
+    {CHARACTER_TWO_LEFT, REST_MILLISECONDS, INSIDE_KEY},
+    {CHARACTER_THREE_LEFT, REST_MILLISECONDS, INSIDE_KEY},
+    {CHARACTER_E0, REST_MILLISECONDS, INSIDE_KEY},
+    {CHARACTER_ED, REST_MILLISECONDS, INSIDE_KEY},
+    {CHARACTER_F0, REST_MILLISECONDS, INSIDE_KEY},
+    {CHARACTER_F4, REST_MILLISECONDS, INSIDE_KEY},
+    {MOUSE_REPORT, REST_MILLISECONDS, INSIDE_KEY},
+    {MOUSE_AFTER_LEAD, REST_MILLISECONDS, INSIDE_KEY},
+    {MOUSE_RAW, REST_MILLISECONDS, INSIDE_KEY},
+    {INSIDE_KEY, REST_MILLISECONDS, INSIDE_KEY},
+};
+
+struct Transition {
+    State state;
+    int first;  // the bytes, from first to last; NO_BYTE for the wait running out
+    int last;
+    Action action;
+    State next;
+};
 
 constexpr int BELL = 7;
 constexpr int CANCEL = 0x18;      // CAN
 constexpr int SUBSTITUTE = 0x1A;  // SUB
+constexpr int ESC = KEY_ESCAPE;
 // The 8-bit string terminator (ST).
 constexpr int EIGHT_BIT_TERMINATOR = 0x9C;
 
-// The byte after an ESC that ended a terminal string. Read to see whether the ESC was the
-// string's terminator, it is the second byte of the key that the ESC begins.
-int held_after_escape = NO_BYTE;
+// A state's rows are tried in order, the first that takes the byte wins; then the rows of the
+// state it falls back to.
+constexpr Transition TRANSITIONS[] = {
+    // A key's first byte. The 8-bit controls that introduce a sequence are read as their 7-bit
+    // forms (SS2, SS3, DCS, SOS, CSI, OSC, PM, APC): such a byte is a key's first byte only where
+    // no UTF-8 lead byte comes before it, since a lead byte takes its continuation bytes with it.
+    // A UTF-8 character is one key, so none of its bytes is read as a key of its own (0x9B in
+    // "ě" is no CSI); a byte that cannot begin one (0xC0, 0xC1, 0xF5 and above), a lone
+    // continuation byte and every other byte is a key by itself.
+    {GROUND, ESC, ESC, TAKE, ESCAPE},
+    {GROUND, 0x8E, 0x8F, INTRODUCE, SINGLE_SHIFT},
+    {GROUND, 0x90, 0x90, INTRODUCE, STRING_8BIT},
+    {GROUND, 0x98, 0x98, INTRODUCE, STRING_8BIT},
+    {GROUND, 0x9B, 0x9B, INTRODUCE, CSI_ENTRY_8BIT},
+    {GROUND, 0x9D, 0x9F, INTRODUCE, STRING_8BIT},
+    {GROUND, 0xC2, 0xDF, TAKE, CHARACTER_LAST},
+    {GROUND, 0xE0, 0xE0, TAKE, CHARACTER_E0},
+    {GROUND, 0xE1, 0xEC, TAKE, CHARACTER_TWO_LEFT},
+    {GROUND, 0xED, 0xED, TAKE, CHARACTER_ED},
+    {GROUND, 0xEE, 0xEF, TAKE, CHARACTER_TWO_LEFT},
+    {GROUND, 0xF0, 0xF0, TAKE, CHARACTER_F0},
+    {GROUND, 0xF1, 0xF3, TAKE, CHARACTER_THREE_LEFT},
+    {GROUND, 0xF4, 0xF4, TAKE, CHARACTER_F4},
+    {GROUND, 0x00, 0xFF, END, GROUND},
 
-// How a UTF-8 character goes on after its first byte: how many more bytes, and the range of the
-// second (the later ones are 0x80 to 0xBF), which keeps out overlong forms and surrogates.
-struct CharacterShape {
-    int first;
-    int last;
-    int more;
-    int second_first;
-    int second_last;
+    // After ESC: what introduces a sequence, and a second ESC; otherwise the byte is read as a
+    // first byte is, of a key that Alt is held with (Alt with a character of several bytes, or
+    // with a key that sends an 8-bit sequence, reads on). Nothing after the ESC in time: a lone
+    // Esc.
+    {ESCAPE, NO_BYTE, NO_BYTE, END, GROUND},
+    {ESCAPE, ESC, ESC, TAKE, ALT_ESCAPE},
+    {ESCAPE, 'N', 'O', TAKE, SINGLE_SHIFT},  // SS2, SS3: keypad and function keys
+    {ESCAPE, '[', '[', TAKE, CSI_ENTRY},
+    {ESCAPE, 'P', 'P', TAKE, STRING},  // DCS
+    {ESCAPE, 'X', 'X', TAKE, STRING},  // SOS
+    {ESCAPE, ']', '_', TAKE, STRING},  // OSC, PM, APC
+    {ESCAPE, 0x20, 0x2F, TAKE, ESCAPE_INTERMEDIATE},
+    // A third ESC begins the next key.
+    {ALT_ESCAPE, ESC, ESC, HOLD, GROUND},
+
+    // More intermediates, then one final byte. Once an intermediate is in, the key is a
+    // sequence, as after ESC [: Alt with a space or with one of !"#$%&'()*+,-./ pays the wait,
+    // as Alt with [ does.
+    {ESCAPE_INTERMEDIATE, 0x20, 0x2F, TAKE, ESCAPE_INTERMEDIATE},
+    {ESCAPE_INTERMEDIATE, 0x30, 0x7E, END, GROUND},
+    // Parameters only, as in Shift-F2's ESC O 2 Q, then one final byte.
+    {SINGLE_SHIFT, 0x30, 0x3F, TAKE, SINGLE_SHIFT},
+    {SINGLE_SHIFT, 0x40, 0x7E, END, GROUND},
+    // After CSI: the Linux console's F1 to F5 (ESC [ [ A, one more byte of any value but ESC), a
+    // mouse report of bytes (ESC [ M), or parameters and intermediates in any order, then one
+    // final byte (mouse reports with the values in parameters among them). A report after the
+    // 8-bit CSI is raw: a terminal in UTF-8 sends its C1 controls as UTF-8 characters, so one
+    // that sends the raw byte is not in UTF-8.
+    {CSI_ENTRY, '[', '[', TAKE, CONSOLE_FUNCTION},
+    {CSI_ENTRY, 'M', 'M', TAKE, MOUSE_REPORT},
+    {CSI_ENTRY, 0x20, 0x3F, TAKE, CSI_PARAMETERS},
+    {CSI_ENTRY, 0x40, 0x7E, END, GROUND},
+    {CSI_ENTRY_8BIT, 'M', 'M', TAKE, MOUSE_RAW},
+    {CSI_PARAMETERS, 0x20, 0x3F, TAKE, CSI_PARAMETERS},
+    {CSI_PARAMETERS, 0x40, 0x7E, END, GROUND},
+    {CONSOLE_FUNCTION, ESC, ESC, HOLD, GROUND},
+    {CONSOLE_FUNCTION, 0x00, 0xFF, END, GROUND},
+
+    // A terminal string (DCS, SOS, OSC, PM or APC), a reply to a query that an earlier program
+    // made or a report of the terminal's own, read through its terminator, BEL or ST (ESC \),
+    // however long it is: a clipboard's contents can be many KiB, and its tail must not be read
+    // as keys. Nothing of it is kept. Its introducer makes the key surely a sequence, so each
+    // further byte is awaited as long as a sequence's rest (Alt with P, X, ], ^ or _ pays that
+    // wait, as Alt with [ does), and a string that no terminator ends is given up once none
+    // comes. CAN and SUB cancel it and are the next key. An ESC not followed by \ ends it too,
+    // as a terminal takes it: that ESC begins the next key, and the byte after it is that key's
+    // second. The 8-bit ST ends only a string begun with an 8-bit introducer: in one begun with
+    // ESC, such as a window title in UTF-8, it is a continuation byte.
+    {STRING, BELL, BELL, END, GROUND},
+    {STRING, CANCEL, CANCEL, HOLD, GROUND},
+    {STRING, SUBSTITUTE, SUBSTITUTE, HOLD, GROUND},
+    {STRING, ESC, ESC, TAKE, STRING_ESCAPE},
+    {STRING, 0x00, 0xFF, TAKE, STRING},
+    {STRING_8BIT, EIGHT_BIT_TERMINATOR, EIGHT_BIT_TERMINATOR, END, GROUND},
+    {STRING_8BIT, BELL, BELL, END, GROUND},
+    {STRING_8BIT, CANCEL, CANCEL, HOLD, GROUND},
+    {STRING_8BIT, SUBSTITUTE, SUBSTITUTE, HOLD, GROUND},
+    {STRING_8BIT, ESC, ESC, TAKE, STRING_ESCAPE},
+    {STRING_8BIT, 0x00, 0xFF, TAKE, STRING_8BIT},
+    {STRING_ESCAPE, '\\', '\\', END, GROUND},
+    {STRING_ESCAPE, NO_BYTE, NO_BYTE, END, ESCAPE},
+    {STRING_ESCAPE, 0x00, 0xFF, HOLD, ESCAPE},
+
+    // The rest of a UTF-8 character: the second byte's range keeps out overlong forms and
+    // surrogates, the later ones are 0x80 to 0xBF. A terminal sends a character at once, but a
+    // link may hold its bytes apart as it does a sequence's, so each is awaited as long.
+    {CHARACTER_LAST, 0x80, 0xBF, END, GROUND},
+    {CHARACTER_TWO_LEFT, 0x80, 0xBF, TAKE, CHARACTER_LAST},
+    {CHARACTER_THREE_LEFT, 0x80, 0xBF, TAKE, CHARACTER_TWO_LEFT},
+    {CHARACTER_E0, 0xA0, 0xBF, TAKE, CHARACTER_LAST},
+    {CHARACTER_ED, 0x80, 0x9F, TAKE, CHARACTER_LAST},
+    {CHARACTER_F0, 0x90, 0xBF, TAKE, CHARACTER_TWO_LEFT},
+    {CHARACTER_F4, 0x80, 0x8F, TAKE, CHARACTER_TWO_LEFT},
+
+    // A mouse report after ESC [ M, sent when another program left the reports on: button,
+    // column and row, each 32 more. A raw report is three bytes, whatever their values. With
+    // UTF-8 coordinates a value over 95 is two bytes, a lead byte (0xC2 to 0xDF) and a
+    // continuation byte, so such a report is three to six bytes. Both readings are followed at
+    // once, and the counts say where the report ends (see `counted`):
+    // - a byte that cannot be part of a UTF-8 report (a control byte, 0x80 to 0xC1, 0xE0 and
+    //   above, or a lead byte without its continuation byte after it) makes the report raw, and
+    //   it ends with its third byte;
+    // - a report that still reads as UTF-8 after three bytes but has fewer than three values
+    //   then (a lead and a continuation byte were one UTF-8 value over 95, or a raw column from
+    //   162 to 191 and a raw row from 96 to 159) goes on to its next byte if that can go on it;
+    //   it is raw, and ended, if the byte cannot (the ESC of the next report in a stream of
+    //   them, say) or if none comes in time.
+    // So a UTF-8 report is never misread, and a raw one only on a terminal at least 162 columns
+    // wide and 96 rows tall, by a printable key typed within the wait after a click in that
+    // corner.
+    {MOUSE_REPORT, 0x20, 0x7F, COUNT_VALUE, MOUSE_REPORT},
+    {MOUSE_REPORT, 0xC2, 0xDF, COUNT_LEAD, MOUSE_AFTER_LEAD},
+    {MOUSE_REPORT, 0x00, 0xFF, COUNT_RAW, MOUSE_RAW},
+    {MOUSE_AFTER_LEAD, 0x80, 0xBF, COUNT_VALUE, MOUSE_REPORT},
+    {MOUSE_AFTER_LEAD, 0x00, 0xFF, COUNT_RAW, MOUSE_RAW},
+    {MOUSE_RAW, 0x00, 0xFF, COUNT_RAW, MOUSE_RAW},
+
+    // Inside a key, a byte that none of its state's rows takes breaks the sequence and is the
+    // next key: an ESC, which begins one, and CAN and SUB, which cancel a sequence, among them.
+    // A wait that runs out ends the key with what came.
+    {INSIDE_KEY, NO_BYTE, NO_BYTE, END, GROUND},
+    {INSIDE_KEY, 0x00, 0xFF, HOLD, GROUND},
 };
 
-constexpr CharacterShape CHARACTER_SHAPES[] = {
-    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
-};
-
-const CharacterShape* character_shape(int byte) {
-    for (const CharacterShape& shape : CHARACTER_SHAPES) {
-        if (in_range(byte, shape.first, shape.last)) {
-            return &shape;
-        }
-    }
-    return nullptr;
+constexpr bool takes(const Transition& row, State state, int byte) {
+    return row.state == state && byte >= row.first && byte <= row.last;
 }
 
-// The rest of a UTF-8 character whose first byte is in, so that the character is one key and
-// none of its bytes is read as a key of its own (0x9B in "ě" is no CSI). A terminal sends a
-// character at once, but a link may hold its bytes apart as it does a sequence's, so each is
-// awaited as long. A byte that cannot go on the character is the next key.
-void skip_character(const CharacterShape& shape) {
-    for (int index = 0; index < shape.more; ++index) {
-        const int byte = input_byte(REST_MILLISECONDS);
-        if (byte == NO_BYTE) {
-            return;
-        }
-        const bool fits = index == 0 ? in_range(byte, shape.second_first, shape.second_last)
-                                     : in_range(byte, 0x80, 0xBF);
-        if (!fits) {
-            held_byte = byte;
-            return;
-        }
-    }
-}
-
-// CSI, SS2 and SS3: middle bytes from `first_middle` to 0x3F (CSI's parameters and
-// intermediates, SS2's and SS3's parameters only, as in Shift-F2's ESC O 2 Q), then one final
-// byte. Any other byte breaks it and is the next key: CAN and SUB, which cancel a sequence, among
-// them.
-void skip_to_final_byte(int byte, int first_middle) {
-    while (in_range(byte, first_middle, 0x3F)) {
-        byte = sequence_byte(REST_MILLISECONDS);
-    }
-    if (byte != NO_BYTE && !in_range(byte, 0x40, 0x7E)) {
-        held_byte = byte;
-    }
-}
-
-// An escape sequence with intermediate bytes (0x20 to 0x2F) after its ESC, such as ESC ! e or
-// ESC $ Q: more intermediates, then one final byte (0x30 to 0x7E). Any other byte breaks it and
-// is the next key. Once an intermediate is in, the key is a sequence, as after ESC [; Alt with a
-// space or with one of !"#$%&'()*+,-./ pays the wait, as Alt with [ does.
-void skip_intermediates() {
-    int byte = sequence_byte(REST_MILLISECONDS);
-    while (in_range(byte, 0x20, 0x2F)) {
-        byte = sequence_byte(REST_MILLISECONDS);
-    }
-    if (byte != NO_BYTE && !in_range(byte, 0x30, 0x7E)) {
-        held_byte = byte;
-    }
-}
-
-// Whether a byte can come next in a mouse report with UTF-8 coordinates: a value's first byte
-// (0x20 to 0x7F, or a lead byte 0xC2 to 0xDF) or, after a lead byte, its continuation byte.
-constexpr bool fits_utf8_report(int byte, bool after_lead) {
-    return after_lead ? in_range(byte, 0x80, 0xBF)
-                      : in_range(byte, 0x20, 0x7F) || in_range(byte, 0xC2, 0xDF);
-}
-
-// A mouse report after ESC [ M, sent when another program left the reports on: button, column
-// and row, each 32 more. A raw report is three bytes, whatever their values. With UTF-8
-// coordinates a value over 95 is two bytes, a lead byte (0xC2 to 0xDF) and a continuation byte,
-// so such a report is three to six bytes. Both readings are followed at once:
-// - a byte that cannot be part of a UTF-8 report (a control byte, 0x80 to 0xC1, 0xE0 and above,
-//   or a lead byte without its continuation byte after it) makes the report raw, and it ends
-//   with its third byte;
-// - a report that still reads as UTF-8 after three bytes but has fewer than three values then
-//   (a lead and a continuation byte were one UTF-8 value over 95, or a raw column from 162 to
-//   191 and a raw row from 96 to 159) goes on to its next byte if that can go on it; it is raw,
-//   and ended, if the byte cannot (the ESC of the next report in a stream of them, say) or if
-//   none comes in time.
-// So a UTF-8 report is never misread, and a raw one only on a terminal at least 162 columns
-// wide and 96 rows tall, by a printable key typed within the wait after a click in that corner.
-// A report that came after the 8-bit CSI is raw: a terminal in UTF-8 sends its C1 controls as
-// UTF-8 characters, so one that sends the raw byte is not in UTF-8.
-void skip_mouse_report(bool raw) {
-    int count = 0;
-    int values = 0;  // the values the UTF-8 reading has whole
-    bool after_lead = false;
-    while (count < 3 || (!raw && values < 3)) {
-        const int byte = input_byte(REST_MILLISECONDS);
-        if (byte == NO_BYTE) {
-            return;
-        }
-        if (!raw && !fits_utf8_report(byte, after_lead)) {
-            if (count >= 3) {
-                held_byte = byte;
-                return;
-            }
-            raw = true;
-        }
-        ++count;
-        after_lead = !after_lead && in_range(byte, 0xC2, 0xDF);
-        values += after_lead ? 0 : 1;
-    }
-}
-
-// A terminal string (DCS, SOS, OSC, PM or APC: ESC P, X, ], ^ or _), a reply to a query that an
-// earlier program made or a report of the terminal's own, read through its terminator, BEL or
-// ST (ESC \), however long it is: a clipboard's contents can be many KiB, and its tail must not
-// be read as keys. Nothing of it is kept. Its introducer makes the key surely a sequence, so each
-// further byte is awaited as long as a sequence's rest (Alt with P, X, ], ^ or _ pays that wait,
-// as Alt with [ or O does), and a string that no terminator ends is given up once none comes. An
-// ESC not followed by \ ends the string too, as a terminal takes it: that ESC begins the next
-// key; so do CAN and SUB, which cancel it and are the next key. The 8-bit ST (0x9C) ends only a
-// string begun with an 8-bit introducer: in a string begun with ESC, such as a window title in
-// UTF-8, it is a continuation byte.
-void skip_string(bool eight_bit) {
+// The row for a byte (or NO_BYTE) in a state.
+constexpr const Transition* transition(State state, int byte) {
     for (;;) {
-        const int byte = input_byte(REST_MILLISECONDS);
-        switch (byte) {
-            case NO_BYTE:
-            case BELL:
-                return;
-            case CANCEL:
-            case SUBSTITUTE:
-                held_byte = byte;
-                return;
-            case EIGHT_BIT_TERMINATOR:
-                if (eight_bit) {
-                    return;
-                }
-                break;
-            case KEY_ESCAPE:
-                held_after_escape = input_byte(REST_MILLISECONDS);
-                if (held_after_escape == '\\') {
-                    held_after_escape = NO_BYTE;
-                } else {
-                    held_byte = KEY_ESCAPE;
-                }
-                return;
-            default:
-                break;
+        for (const Transition& row : TRANSITIONS) {
+            if (takes(row, state, byte)) {
+                return &row;
+            }
+        }
+        if (STATES[state].otherwise == state) {
+            return nullptr;
+        }
+        state = STATES[state].otherwise;
+    }
+}
+
+// Whether a state's rows, or those of the states it falls back to, take every byte from first
+// to last in one row.
+constexpr bool covered(State state, int first, int last) {
+    for (;;) {
+        for (const Transition& row : TRANSITIONS) {
+            if (row.state == state && row.first <= first && row.last >= last) {
+                return true;
+            }
+        }
+        if (STATES[state].otherwise == state) {
+            return false;
+        }
+        state = STATES[state].otherwise;
+    }
+}
+
+// Whether every row of a state that goes on in a key leaves that state, as a state that others
+// fall back to must (the 7-bit string's own bytes would take an 8-bit string there, where the
+// 8-bit ST no longer ends it).
+constexpr bool leaves(State state) {
+    for (const Transition& row : TRANSITIONS) {
+        if (row.state == state && row.next == state && row.action != END && row.action != HOLD) {
+            return false;
         }
     }
+    return true;
 }
 
-// What follows CSI (ESC [ or 0x9B).
-void skip_bracketed(bool eight_bit) {
-    const int byte = sequence_byte(REST_MILLISECONDS);
-    switch (byte) {
-        case '[':  // the Linux console's F1 to F5: one more byte
-            sequence_byte(REST_MILLISECONDS);
-            return;
-        case 'M':
-            skip_mouse_report(eight_bit);
-            return;
-        default:  // CSI, mouse reports with the values in parameters among them
-            skip_to_final_byte(byte, 0x20);
-            return;
+// Every state is where STATES has it; it has a row for any byte, and for its wait running out
+// if it waits for a time; and it falls back only to states it can fall back to.
+constexpr bool machine_whole() {
+    for (int index = 0; index <= INSIDE_KEY; ++index) {
+        auto state = static_cast<State>(index);
+        if (STATES[index].state != state || !covered(state, 0x00, 0xFF) ||
+            (STATES[index].milliseconds != FOREVER && !covered(state, NO_BYTE, NO_BYTE))) {
+            return false;
+        }
+        while (STATES[state].otherwise != state) {
+            state = STATES[state].otherwise;
+            if (!leaves(state)) {
+                return false;
+            }
+        }
     }
+    return true;
 }
+static_assert(std::size(STATES) == INSIDE_KEY + 1 && machine_whole());
 
-// The rest of a sequence whose introducer is in: the byte after ESC, or the 7-bit form
-// (`byte` - 0x40) of an 8-bit one.
-void skip_introduced(int byte, bool eight_bit) {
-    switch (byte) {
-        case 'N':  // SS2: the keypad and function keys of some terminals
-        case 'O':  // SS3: F1 to F4 and the keypad, with a modifier on some terminals
-            skip_to_final_byte(sequence_byte(REST_MILLISECONDS), 0x30);
-            return;
-        case '[':
-            skip_bracketed(eight_bit);
-            return;
-        case 'P':
-        case 'X':
-        case ']':
-        case '^':
-        case '_':
-            skip_string(eight_bit);
-            return;
+// Where the machine stands, kept from one wait for a key to the next: a key whose first byte
+// came as the last one ended, or whose rest was being awaited when a signal came, goes on
+// from there.
+struct Machine {
+    State state;
+    int ahead;   // a byte read but not yet fed to the machine, or NO_BYTE
+    int key;     // what the key being read comes back as
+    int bytes;   // how many bytes of a mouse report are in
+    int values;  // how many values the UTF-8 reading of a mouse report has whole
+};
+
+Machine machine = {GROUND, NO_BYTE, 0, 0, 0};
+
+struct Step {
+    Action action;
+    State next;
+};
+
+// A byte of a mouse report, counted: the report goes on in the row's next state, or it is whole
+// with this byte (three values read as UTF-8, or three bytes once it is raw), or it was whole
+// without it (three bytes, and this one fits no reading).
+Step counted(const Transition& row) {
+    Step step = {row.action, row.next};
+    switch (row.action) {
+        case COUNT_LEAD:
+            ++machine.bytes;
+            step.action = TAKE;
+            break;
+        case COUNT_VALUE:
+            ++machine.bytes;
+            ++machine.values;
+            step = machine.values == 3 ? Step{END, GROUND} : Step{TAKE, row.next};
+            break;
+        case COUNT_RAW:
+            if (machine.bytes >= 3) {
+                step = {HOLD, GROUND};
+                break;
+            }
+            ++machine.bytes;
+            step = machine.bytes == 3 ? Step{END, GROUND} : Step{TAKE, row.next};
+            break;
         default:
             break;
     }
-    if (in_range(byte, 0x20, 0x2F)) {
-        skip_intermediates();
-    } else if (const CharacterShape* shape = character_shape(byte)) {
-        skip_character(*shape);  // Alt with a character of more than one byte
-    }
-    // Otherwise a lone Esc, or Alt with a key.
+    return step;
 }
 
-// The 8-bit controls that introduce a sequence, each read as its 7-bit form: SS2, SS3, CSI and
-// the strings' introducers DCS, SOS, OSC, PM and APC. Such a byte is a key's first byte only
-// where no UTF-8 lead byte comes before it, since a lead byte takes its continuation bytes with
-// it: there it cannot be part of a character.
-constexpr bool introduces_sequence(int byte) {
-    switch (byte) {
-        case 0x8E:
-        case 0x8F:
-        case 0x90:
-        case 0x98:
-        case 0x9B:
-        case 0x9D:
-        case 0x9E:
-        case 0x9F:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// The rest of a key that began with ESC.
-void skip_sequence() {
-    int byte = held_after_escape;
-    held_after_escape = NO_BYTE;
-    if (byte == NO_BYTE) {
-        byte = input_byte(ESCAPE_MILLISECONDS);
-    }
-    if (byte == KEY_ESCAPE) {  // Alt with a key that itself sends a sequence
-        byte = sequence_byte(ESCAPE_MILLISECONDS);
-    }
-    if (introduces_sequence(byte)) {  // Alt with a key that sends an 8-bit sequence
-        skip_introduced(byte - 0x40, true);
-    } else {
-        skip_introduced(byte, false);
-    }
+// The key is whole: its code comes back, and the machine stands ready for the next. One that
+// begins anywhere but at ground begins with the ESC that ended a string, so it is ESC too.
+int end_key(State next, int ahead) {
+    const int key = machine.key;
+    machine = {next, ahead, KEY_ESCAPE, 0, 0};
+    return key;
 }
 
 }  // namespace
 
+// One byte is fed at a time, each read in a wait of its own. When a signal recorded something
+// first, that comes back at once and the machine stays where it stood, so the next call waits
+// afresh for the byte it was waiting for, and a key cut across stays one key.
 int wait_for_key() {
-    int byte = held_byte;
-    held_byte = NO_BYTE;
-    if (byte == NO_BYTE) {
-        byte = input_byte(FOREVER);
-        if (byte == SCREEN_LOST) {
-            return KEY_EVENT;
+    for (;;) {
+        int byte = machine.ahead;
+        machine.ahead = NO_BYTE;
+        if (byte == NO_BYTE) {
+            byte = input_byte(STATES[machine.state].milliseconds);
+            if (byte == EVENT) {
+                return KEY_EVENT;
+            }
+        }
+        if (machine.state == GROUND) {
+            machine.key = byte;
+        }
+        // Every byte has a row; only a wait that runs out at ground, where it cannot, has none.
+        const Transition* row = transition(machine.state, byte);
+        const Step step = row != nullptr ? counted(*row) : Step{END, GROUND};
+        switch (step.action) {
+            case TAKE:
+                machine.state = step.next;
+                break;
+            case INTRODUCE:
+                machine.key = KEY_ESCAPE;
+                machine.state = step.next;
+                break;
+            case END:
+                return end_key(step.next, NO_BYTE);
+            case HOLD:
+                return end_key(step.next, byte);
+            default:
+                break;
         }
     }
-    if (byte == KEY_ESCAPE) {
-        skip_sequence();
-    } else if (introduces_sequence(byte)) {
-        skip_introduced(byte - 0x40, true);
-        return KEY_ESCAPE;
-    } else if (const CharacterShape* shape = character_shape(byte)) {
-        skip_character(*shape);
-    }
-    return byte;
 }

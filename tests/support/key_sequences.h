@@ -71,6 +71,8 @@ inline const KeySequence KEY_SEQUENCES[] = {
     {"emoji, whose bytes are the 8-bit APC and SOS", "\xf0\x9f\x98\x80", {0xF0}},
     {"U+009B, CSI as a UTF-8 character", "\xc2\x9b", {0xC2}},
     {"Alt-e caron", "\x1b\xc4\x9b", {key_sequences::ESC}},
+    // After ESC ESC the next byte is read as after one ESC, a character's first byte too.
+    {"Alt with Alt-e caron", "\x1b\x1b\xc4\x9b", {key_sequences::ESC}},
     // The 8-bit controls, each read as its 7-bit form.
     {"8-bit CSI Down",
      "\x9b"
