@@ -9,13 +9,14 @@
 // Ctrl-Z as 26. End of input ends the program.
 //
 // The wait for a key says instead when a signal recorded something first (a stop, a continue
-// or a resize): the caller acts on it and waits again.
+// or a resize), also while the rest of a key's sequence is awaited: the caller acts on it and
+// waits again, and a key cut across so goes on where it stood, one key still.
 
 inline constexpr int KEY_ESCAPE = 27;
 inline constexpr int KEY_CTRL_C = 3;
 
-// Returned instead of a key when a signal recorded something before the key's first byte came.
-// A key that is already in (the byte that ended the last one) comes first.
+// Returned instead of a key when a signal recorded something before the key was whole. A key
+// that is already in (the byte that ended the last one) comes first.
 inline constexpr int KEY_EVENT = 256;
 
 // Waits for one key, without echo and without Enter, and returns its code (0 to 255), or
