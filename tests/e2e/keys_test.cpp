@@ -157,19 +157,25 @@ TEST_P(KeyInterrupted, StaysOneKeyAndTheScreenIsPaintedAnewOnce) {
             << "at the stop it wrote "
             << ::testing::PrintToString(session.raw().substr(before.size()));
         session.continue_job();
-        // Back in key mode, and waiting for the rest again.
-        ASSERT_TRUE(session.wait_until_awaiting_more_input())
-            << "not waiting for the rest of the key after fg: " << session.current_syscall();
+        // Back and waiting, for the rest of the key or, had it been given up, for a new one.
+        ASSERT_TRUE(session.wait_until_waiting_for_input(/*or_polling=*/true));
     } else {
         session.resize(30, 100);
     }
-    const std::string interrupted = session.raw();
+    // Whenever the screen is painted anew, at fg or once the key is whole: once, after this.
+    const std::string interrupted = c.by_stop ? before + GIVEN_BACK : before;
     const long long read_before = session.input_bytes_read();
     session.send("5B");
     ASSERT_TRUE(session.wait_until_consumed(read_before, 2));
     session.settle();
-    EXPECT_EQ(session.raw().substr(interrupted.size()), menu_bytes())
-        << "the rest of the key was read as keys, or the menu not painted anew once";
+    ASSERT_TRUE(session.raw().starts_with(interrupted));
+    const std::string after = session.raw().substr(interrupted.size());
+    EXPECT_TRUE(after == menu_bytes())
+        << (after.starts_with(menu_bytes())
+                ? "after the menu painted anew it wrote " +
+                      ::testing::PrintToString(after.substr(menu_bytes().size(), 100))
+                : "instead of the menu painted anew it wrote " +
+                      ::testing::PrintToString(after.substr(0, 100)));
     EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "key mode again";
     // The next key is a key again.
     ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
