@@ -116,3 +116,61 @@ TEST(Cursor, EveryStopAndEveryEndLeaveItShownBelowThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FullFieldCase {
+    const char* name;
+    bool by_stop;  // a stop and fg, or else a resize
+};
+
+void PrintTo(const FullFieldCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FullFieldPaintedAgain : public ::testing::TestWithParam<FullFieldCase> {};
+
+// A field holding all five characters has the cursor hidden, off the panel's border; painted
+// anew, with the menu that shows the cursor, it hides it again after the characters.
+TEST_P(FullFieldPaintedAgain, KeepsTheCursorHidden) {
+    const FullFieldCase& c = GetParam();
+    PtySession::Options options;
+    options.as_shell_job = c.by_stop;
+    Dialogue d(options);
+    PtySession& session = *d.session;
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("12345", "12345" + HIDE_CURSOR));
+    ASSERT_TRUE(cursor_is(session.screen(), false));
+    const std::size_t before = session.raw().size();
+    if (c.by_stop) {
+        session.signal(SIGTSTP);
+        ASSERT_TRUE(session.wait_for_stops(1));
+        ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(GIVEN_BACK); }));
+        ASSERT_TRUE(cursor_is(session.screen(), true)) << "while stopped";
+        session.continue_job();
+    } else {
+        session.resize(30, 100);
+    }
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw().find(ASK_TEMPERATURE + "12345", before) != std::string::npos;
+    })) << "the field was not painted anew";
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.settle();
+    EXPECT_EQ(session.screen().text_at(17, 15, 33), "Temperature:  12345");
+    EXPECT_TRUE(cursor_is(session.screen(), false)) << "on the panel's border";
+    // Once a character is rubbed out there is room again, and the cursor is back.
+    ASSERT_TRUE(d.answer("\x7f", SHOW_CURSOR + "\b \b"));
+    EXPECT_TRUE(cursor_is(session.screen(), true));
+}
+
+const FullFieldCase FULL_FIELD_CASES[] = {
+    {"AfterAResize", false},
+    {"AfterAStopAndFg", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cursor, FullFieldPaintedAgain, ::testing::ValuesIn(FULL_FIELD_CASES),
+                         [](const ::testing::TestParamInfo<FullFieldCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

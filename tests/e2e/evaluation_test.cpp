@@ -229,3 +229,24 @@ TEST(Evaluation, EnterEndsAValueWhereTheTerminalLeavesCarriageReturnsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Evaluation, EnterEndsAValueAndClosesTheScreensWhereTheTerminalIgnoresCarriageReturns) {
+    // Started after `stty igncr`, which would throw every Enter away.
+    PtySession::Options options;
+    options.carriage_return_ignored = true;
+    Dialogue d(options);
+    ASSERT_TRUE(d.answer("i", painted(TITLE) + PANEL_COLOURS + PRESS_KEY));
+    ASSERT_TRUE(d.answer("\r", menu_bytes()));
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+    ASSERT_TRUE(d.answer("\r", menu_bytes()));
+    ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
+    ASSERT_TRUE(d.answer("72\r", "72\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
+    ASSERT_TRUE(d.answer("85\r", "85\r\n" + CLEAR_PANEL + "\a" + MODERATE));
+    d.session->send("q");
+    EXPECT_TRUE(ended_normally(d.session->wait_for_exit()));
+    EXPECT_TRUE(same_modes(d.session->modes(), d.session->modes_at_start())) << "igncr not back";
+}
+
+}  // namespace

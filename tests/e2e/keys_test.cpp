@@ -2,9 +2,11 @@
 // terminal's reply and a lone Esc are one key each, wherever the program waits for one, and
 // nothing of them is left over, even when a slow link delivers a key's bytes apart.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -70,6 +72,9 @@ const SequenceKey SEQUENCE_KEYS[] = {
     {"F2 after ESC O, split", {{"\x1bO", SLOW}, {"\x1b", AFTER_ESC}, {"O", SLOW}, {"Q"}}},
     {"SS2 q split everywhere", {{"\x1b", AFTER_ESC}, {"N", SLOW}, {"q"}}},
     {"ESC ! e split everywhere", {{"\x1b", AFTER_ESC}, {"!", SLOW}, {"e"}}},
+    {"ESC ( 0 split after its intermediate", {{"\x1b(", SLOW}, {"0"}}},
+    {"cursor style ESC [ 2 SP q split after its intermediate", {{"\x1b[2 ", SLOW}, {"q"}}},
+    {"mode report split before its final byte", {{"\x1b[?1;2", SLOW}, {"$", SLOW}, {"y"}}},
     {"8-bit CSI Down split", {{"\x9b", SLOW}, {"B"}}},
     {"8-bit SS3 Q split", {{"\x8f", SLOW}, {"Q"}}},
     {"e caron split, whose second byte is the 8-bit CSI", {{"\xc4", SLOW}, {"\x9b"}}},
@@ -119,6 +124,72 @@ TEST_P(SequenceKeys, AreOneKeyAtTheMenuOnAScreenAtARangeMessageAndInALine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SequenceKeys, ::testing::ValuesIn(sequence_keys()));
+
+// A resize, or a stop and fg, that lands while the rest of a key is awaited: the screen is lost
+// and painted anew, but the key stays one key, however long the stop, and nothing of it is read
+// as keys of its own. Ctrl-Down split after its parameters' separator: a B read alone would
+// open the information screen.
+struct InterruptedKey {
+    const char* name;
+    bool by_stop;  // a stop and fg, or else a resize
+};
+
+void PrintTo(const InterruptedKey& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeyInterrupted : public ::testing::TestWithParam<InterruptedKey> {};
+
+TEST_P(KeyInterrupted, StaysOneKeyAndTheScreenIsPaintedAnewOnce) {
+    const InterruptedKey& c = GetParam();
+    PtySession::Options options;
+    options.as_shell_job = c.by_stop;
+    Dialogue d(options);
+    PtySession& session = *d.session;
+    session.send("\x1b[1;");
+    ASSERT_TRUE(session.wait_until_awaiting_more_input())
+        << "not waiting for the rest of the key: " << session.current_syscall();
+    const std::string before = session.raw();
+    if (c.by_stop) {
+        session.signal(SIGTSTP);
+        ASSERT_TRUE(session.wait_for_stops(1));
+        ASSERT_TRUE(session.wait_until([&] { return session.raw() == before + GIVEN_BACK; }))
+            << "at the stop it wrote "
+            << ::testing::PrintToString(session.raw().substr(before.size()));
+        session.continue_job();
+        // Back and waiting, for the rest of the key or, had it been given up, for a new one.
+        ASSERT_TRUE(session.wait_until_waiting_for_input(/*or_polling=*/true));
+    } else {
+        session.resize(30, 100);
+    }
+    // Whenever the screen is painted anew, at fg or once the key is whole: once, after this.
+    const std::string interrupted = c.by_stop ? before + GIVEN_BACK : before;
+    const long long read_before = session.input_bytes_read();
+    session.send("5B");
+    ASSERT_TRUE(session.wait_until_consumed(read_before, 2));
+    session.settle();
+    ASSERT_TRUE(session.raw().starts_with(interrupted));
+    const std::string after = session.raw().substr(interrupted.size());
+    EXPECT_TRUE(after == menu_bytes())
+        << (after.starts_with(menu_bytes())
+                ? "after the menu painted anew it wrote " +
+                      ::testing::PrintToString(after.substr(menu_bytes().size(), 100))
+                : "instead of the menu painted anew it wrote " +
+                      ::testing::PrintToString(after.substr(0, 100)));
+    EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO | ISIG), 0u) << "key mode again";
+    // The next key is a key again.
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+}
+
+const InterruptedKey INTERRUPTED_KEYS[] = {
+    {"ByAResize", false},
+    {"ByAStopAndFg", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyInterrupted, ::testing::ValuesIn(INTERRUPTED_KEYS),
+                         [](const ::testing::TestParamInfo<InterruptedKey>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A sequence that never ends is given up in time, and the key typed after it is a key again.
 class UnfinishedSequences : public ::testing::TestWithParam<std::string> {};

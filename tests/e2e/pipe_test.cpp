@@ -4,7 +4,9 @@
 // pipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -34,6 +36,89 @@ TEST(ThroughCat, AStopLeavesTheTerminalPlainWithTheCursorShownBelowThePicture) {
     EXPECT_EQ(screen.row_text(TerminalScreen::ROWS), "") << "not on a line of its own";
     // The picture's last row just above it: the line is below the picture, not inside it.
     EXPECT_GE(screen.scrolled_lines(), 1) << screen.contents();
+}
+
+struct TallTerminalCase {
+    const char* name;
+    bool by_stop;  // a stop, or else an ending signal before any stop
+};
+
+void PrintTo(const TallTerminalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ThroughCatOnATallTerminal : public ::testing::TestWithParam<TallTerminalCase> {};
+
+// The screen's pipe has no size to tell: the words go by the size of the terminal the keys come
+// from, whichever handles them, so the cursor is on its bottom row, not below a picture of 24.
+TEST_P(ThroughCatOnATallTerminal, TheCursorEndsOnTheBottomRow) {
+    const TallTerminalCase& c = GetParam();
+    PtySession::Options options = piped_into_cat();
+    options.rows = 30;
+    auto session = start_at_menu(options);
+    if (c.by_stop) {
+        session->signal(SIGTSTP);
+        ASSERT_TRUE(session->wait_for_stops(1));
+    } else {
+        session->signal(SIGTERM);
+        ASSERT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
+    }
+    ASSERT_TRUE(session->wait_until([&] { return session->raw().ends_with("\r\n"); }));
+    session->settle(std::chrono::milliseconds(100));
+    const TerminalScreen& screen = session->screen();
+    EXPECT_EQ(screen.cursor_row(), 30);
+    EXPECT_EQ(screen.cursor_column(), 1);
+    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_EQ(screen.row_text(30), "") << "not on a line of its own";
+}
+
+const TallTerminalCase TALL_TERMINAL_CASES[] = {
+    {"AStop", true},
+    {"AnEndingSignal", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(ThroughCat, ThroughCatOnATallTerminal,
+                         ::testing::ValuesIn(TALL_TERMINAL_CASES),
+                         [](const ::testing::TestParamInfo<TallTerminalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A reader slower than the paint: when the stop comes, the pipe still holds painted bytes. They
+// come out first and the stop's words last, so that the shell's prompt follows the words and
+// nothing of the picture is written after them, before the stop or after fg.
+TEST(ThroughCat, AStopDuringAPaintGetsItsWordsOutLast) {
+    PictureFolder folder({MENU, FAREWELL, INFORMATION});
+    std::string title;  // long enough to be stopped in the middle of
+    for (int line = 0; line < 3000; ++line) {
+        title += "\x1b[1;1f" + std::string(70, static_cast<char>('a' + line % 26)) + "\n";
+    }
+    std::ofstream(folder.path() + "/" + TITLE) << title;
+    PtySession::Options options = piped_into_cat();
+    options.slow_cat = true;
+    PtySession session(PROGRAM, folder.path(), options);
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw().size() > 20000 && session.bytes_in_pipe_to_cat() > 0;
+    })) << "the pipe never held painted bytes";
+    session.signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_for_stops(1));
+    session.settle(std::chrono::milliseconds(200));
+    const std::string& raw = session.raw();
+    ASSERT_LT(raw.size(), as_delivered(title).size()) << "not stopped in the paint";
+    EXPECT_TRUE(raw.ends_with(GIVEN_BACK))
+        << "after the stop the terminal got "
+        << ::testing::PrintToString(
+               raw.substr(raw.size() - std::min<std::size_t>(raw.size(), 120)));
+    EXPECT_EQ(raw.find(GIVEN_BACK), raw.size() - std::min(raw.size(), GIVEN_BACK.size()))
+        << "the words came more than once";
+
+    const std::size_t stopped = raw.size();
+    session.continue_job();
+    const std::string repaint_begins = "\x1b[0m" + as_delivered(title).substr(0, 80);
+    ASSERT_TRUE(session.wait_until(
+        [&] { return session.raw().size() >= stopped + repaint_begins.size(); }));
+    EXPECT_TRUE(session.raw().substr(stopped).starts_with(repaint_begins))
+        << "after fg, before the paint anew, came "
+        << ::testing::PrintToString(session.raw().substr(stopped, 120));
 }
 
 struct RepaintCase {

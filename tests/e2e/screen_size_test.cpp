@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include "advisor_run.h"
 
@@ -47,9 +49,11 @@ TEST_P(SmallAtStart, ShowsTheNoticeAndGoesOnWithTheTitleOnceLargeEnough) {
         return session.raw() == notice(size.rows, size.columns);
     })) << ::testing::PrintToString(session.raw());
     ASSERT_TRUE(session.wait_until_waiting_for_input());
-    if (size.rows >= 2) {  // a row the terminal has
-        EXPECT_EQ(session.screen().row_text(2),
-                  "this terminal has " + size_words(size.rows, size.columns) + ".");
+    const std::string second_line =
+        "this terminal has " + size_words(size.rows, size.columns) + ".";
+    // On a row the terminal has, and wide enough to hold it.
+    if (size.rows >= 2 && size.columns >= static_cast<int>(second_line.size())) {
+        EXPECT_EQ(session.screen().row_text(2), second_line);
     }
     EXPECT_FALSE(session.screen().cell(1, 1).bold);
     // A key at the notice is discarded, not kept for the menu; the title waits its two seconds
@@ -71,7 +75,9 @@ TEST_P(SmallAtStart, ShowsTheNoticeAndGoesOnWithTheTitleOnceLargeEnough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallAtStart,
-                         ::testing::Values(Size{24, 79}, Size{23, 80}, Size{20, 60}, Size{1, 1}),
+                         // Each word's number from its own count: one row, one column.
+                         ::testing::Values(Size{24, 79}, Size{23, 80}, Size{20, 60}, Size{1, 1},
+                                           Size{1, 80}, Size{30, 1}),
                          [](const ::testing::TestParamInfo<Size>& info) {
                              return std::to_string(info.param.columns) + "x" +
                                     std::to_string(info.param.rows);
@@ -158,6 +164,76 @@ TEST(ScreenSize, TooSmallDuringTheFarewellEndsTheProgramAtOnce) {
     EXPECT_EQ(d.session->raw(), before + painted(FAREWELL) + FAREWELL_END);
     EXPECT_TRUE(same_modes(d.session->modes(), d.session->modes_at_start()));
 }
+
+struct QuitWhenTooSmall {
+    const char* name;
+    const char* key;
+    // The key read just as the terminal is made too small, before the program has seen the
+    // resize, or else at the notice that the resize brought.
+    bool with_the_resize;
+};
+
+void PrintTo(const QuitWhenTooSmall& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class QuitOnATerminalMadeTooSmall : public ::testing::TestWithParam<QuitWhenTooSmall> {};
+
+// With no room for the farewell there is nothing to wait for: the program ends at once, the
+// screen cleared, without the farewell and its pause.
+TEST_P(QuitOnATerminalMadeTooSmall, EndsWithinASecond) {
+    const QuitWhenTooSmall& c = GetParam();
+    if (c.with_the_resize && !FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    // The key's read is held until a signal comes: the resize's.
+    const std::optional<FailingCalls> failing =
+        c.with_the_resize ? std::optional<FailingCalls>(std::in_place, "read@0:HOLD:1")
+                          : std::nullopt;
+    auto session = start_at_menu();
+    Clock::time_point asked;
+    if (c.with_the_resize) {
+        session->send(c.key);
+        const std::string held_in = std::to_string(SYS_rt_sigsuspend) + " ";
+        ASSERT_TRUE(session->wait_until([&] {
+            return session->current_syscall().starts_with(held_in);
+        })) << "the key's read was not held: "
+            << session->current_syscall();
+        asked = Clock::now();
+        session->resize(20, 60);
+    } else {
+        session->resize(20, 60);
+        ASSERT_TRUE(session->wait_until([&] { return session->raw().ends_with(notice(20, 60)); }));
+        ASSERT_TRUE(session->wait_until_waiting_for_input());
+        asked = Clock::now();
+        session->send(c.key);
+    }
+    const auto status = session->wait_for_exit(std::chrono::seconds(5));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - asked);
+    ASSERT_TRUE(ended_normally(status));
+    EXPECT_LT(took, milliseconds(1000)) << "it ended after " << took.count() << " ms";
+    EXPECT_EQ(session->raw().find(painted(FAREWELL)), std::string::npos) << "the farewell came";
+    for (int row = 1; row <= 20; ++row) {
+        EXPECT_EQ(session->screen().row_text(row), "") << "row " << row;
+    }
+    EXPECT_EQ(session->screen().cursor_row(), 1);
+    EXPECT_EQ(session->screen().cursor_column(), 1);
+    EXPECT_TRUE(session->screen().cursor_visible());
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+}
+
+const QuitWhenTooSmall QUITS_WHEN_TOO_SMALL[] = {
+    {"QAtTheNotice", "q", false},
+    {"CtrlCAtTheNotice", "\x03", false},
+    {"QWithTheResize", "q", true},
+    {"CtrlCWithTheResize", "\x03", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(ScreenSize, QuitOnATerminalMadeTooSmall,
+                         ::testing::ValuesIn(QUITS_WHEN_TOO_SMALL),
+                         [](const ::testing::TestParamInfo<QuitWhenTooSmall>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ScreenSize, ResizedAtTheMenuPaintsTheMenuAgainWithItsAnswer) {
     Dialogue d;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "advisor_run.h"
+#include "captured_io.h"
 
 namespace {
 
@@ -187,6 +188,45 @@ TEST(WaysOut, OutputThroughAPipeFromTheKeyboardsTerminal) {
     EXPECT_EQ(session.piped(), before + PLAIN_AGAIN + "\x1b[24;1f\n");
     EXPECT_EQ(session.raw(), "");
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+}
+
+TEST(WaysOut, OutputToAFileWithTheKeyboardATerminal) {
+    // As in `comfort-advisor > log`: the screens go into the file, the echo of what is typed to
+    // the terminal it is typed on, where the user sees it, and none of it into the file.
+    char pattern[] = "/tmp/advisor-output-XXXXXX";
+    const int made = mkstemp(pattern);
+    ASSERT_GE(made, 0);
+    close(made);
+    const std::string log = pattern;
+    PtySession::Options options;
+    options.output_file = log.c_str();
+    PtySession session(PROGRAM, PICTURES, options);
+    const auto logged = [&] { return read_file(log); };
+    ASSERT_TRUE(session.wait_until([&] { return logged().ends_with(SELECT_OPTION); }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.send("e");
+    ASSERT_TRUE(session.wait_until([&] { return logged().ends_with("Temperature:  "); }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.send("72\r");
+    ASSERT_TRUE(session.wait_until([&] { return logged().ends_with("Humidity:  "); }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.send("8");
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == "72\r\n8"; }))
+        << "the terminal shows " << ::testing::PrintToString(session.raw());
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_EQ(session.screen().row_text(1), "72");
+    EXPECT_EQ(session.screen().row_text(2), "8");
+    // The screens and nothing else: no echo between the questions.
+    EXPECT_EQ(logged(), "\x1b[0m" + picture_file(TITLE) + "\x1b[0m" + picture_file(MENU) +
+                            PANEL_COLOURS + SELECT_OPTION + PANEL_COLOURS + CLEAR_PANEL +
+                            ASK_TEMPERATURE + CLEAR_PANEL + ASK_HUMIDITY);
+    session.send("5\r");
+    ASSERT_TRUE(session.wait_until([&] { return logged().ends_with(MODERATE); }));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    session.send("q");
+    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+    unlink(log.c_str());
 }
 
 TEST(WaysOut, KeyboardLeftNonBlockingIsWaitedOnAndLeftAsFound) {

@@ -45,6 +45,15 @@ inline const KeySequence KEY_SEQUENCES[] = {
     {"F5", "\x1b[15~", {key_sequences::ESC}},
     {"Ctrl-Down", "\x1b[1;5B", {key_sequences::ESC}},
     {"console F1", "\x1b[[A", {key_sequences::ESC}},
+    // CSI with intermediate bytes before its final byte: terminals' replies and reports.
+    {"mode report ESC [ ? 1 ; 2 $ y", "\x1b[?1;2$y", {key_sequences::ESC}},
+    {"mode report ESC [ ? 1 $ y", "\x1b[?1$y", {key_sequences::ESC}},
+    {"cursor style ESC [ 2 SP q", "\x1b[2 q", {key_sequences::ESC}},
+    {"ESC [ SP q, no parameter", "\x1b[ q", {key_sequences::ESC}},
+    {"8-bit CSI 2 SP q",
+     "\x9b"
+     "2 q",
+     {key_sequences::ESC}},
     {"Alt-b",
      "\x1b"
      "b",
@@ -64,6 +73,13 @@ inline const KeySequence KEY_SEQUENCES[] = {
     {"ESC $ Q", "\x1b$Q", {key_sequences::ESC}},
     {"ESC # B", "\x1b#B", {key_sequences::ESC}},
     {"ESC with two intermediates", "\x1b $e", {key_sequences::ESC}},
+    // Their final byte may be a digit or one of :;<=>?, which would be typed into a field.
+    {"ESC ( 0, the line-drawing set", "\x1b(0", {key_sequences::ESC}},
+    {"ESC # 8, the alignment test", "\x1b#8", {key_sequences::ESC}},
+    {"ESC SP 7", "\x1b 7", {key_sequences::ESC}},
+    {"ESC ( <", "\x1b(<", {key_sequences::ESC}},
+    {"ESC ) =", "\x1b)=", {key_sequences::ESC}},
+    {"ESC $ ( ;", "\x1b$(;", {key_sequences::ESC}},
     // A UTF-8 character is one key, its first byte, whatever its other bytes look like.
     {"e acute", "\xc3\xa9", {0xC3}},
     {"e caron, whose second byte is the 8-bit CSI", "\xc4\x9b", {0xC4}},

@@ -158,6 +158,35 @@ bool selects_forever(const BlockedCall& blocked) {
     return is_one_of(blocked.call, SELECT_CALLS) && blocked.count >= 5 && blocked.arguments[4] == 0;
 }
 
+bool selects_a_while(const BlockedCall& blocked) {
+    return is_one_of(blocked.call, SELECT_CALLS) && blocked.count >= 5 && blocked.arguments[4] != 0;
+}
+
+// cat as a reader busy elsewhere: every few milliseconds it takes all the pipe holds at once
+// and passes it on, so whatever is in the pipe is out within that time.
+[[noreturn]] void pass_on_slowly() {
+    static char chunk[1 << 16];
+    for (;;) {
+        const timespec nap{0, 5'000'000};
+        nanosleep(&nap, nullptr);
+        const ssize_t count = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            _exit(0);
+        }
+        for (ssize_t done = 0; done < count;) {
+            const ssize_t written =
+                write(STDOUT_FILENO, chunk + done, static_cast<std::size_t>(count - done));
+            if (written < 0 && errno != EINTR) {
+                _exit(1);
+            }
+            done += written > 0 ? written : 0;
+        }
+    }
+}
+
 // The child's side: signals as a login shell would leave them, no core files, then the program,
 // under the command in ADVISOR_WRAPPER when that is set (an emulator, say: see CONTRIBUTING.md).
 [[noreturn]] void exec_program(const std::string& program, const std::string& folder,
@@ -231,6 +260,9 @@ bool selects_forever(const BlockedCall& blocked) {
                 dup2(cat_pipe[1], STDOUT_FILENO);
             }
             reset_signals();
+            if (options.slow_cat) {
+                pass_on_slowly();
+            }
             execl("/bin/cat", "cat", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -324,6 +356,10 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         modes_at_start_.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
         tcsetattr(slave_, TCSANOW, &modes_at_start_);
     }
+    if (options.carriage_return_ignored) {
+        modes_at_start_.c_iflag |= IGNCR;
+        tcsetattr(slave_, TCSANOW, &modes_at_start_);
+    }
     set_nonblocking(master_);
 
     int input[2] = {-1, -1};
@@ -358,6 +394,14 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         }
         dup2(options.input_from_pipe ? input[0] : slave_, STDIN_FILENO);
         dup2(options.output_to_pipe ? output[1] : slave_, STDOUT_FILENO);
+        if (options.output_file != nullptr) {
+            const int file = open(options.output_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (file < 0) {
+                _exit(126);
+            }
+            dup2(file, STDOUT_FILENO);
+            close(file);
+        }
         if (options.errors_to_pipe) {
             dup2(errors[1], STDERR_FILENO);
         }
@@ -596,6 +640,17 @@ bool PtySession::wait_until_waiting_for_input(bool or_polling) {
     return waiting && !has_exited();
 }
 
+bool PtySession::wait_until_awaiting_more_input() {
+    const bool waiting = wait_until([&] {
+        if (has_exited()) {
+            return true;
+        }
+        const BlockedCall blocked = blocked_call(pid_);
+        return (polls(blocked, 2, false) || selects_a_while(blocked)) && !pending_input();
+    });
+    return waiting && !has_exited();
+}
+
 bool PtySession::wait_until_sleeping() {
     return wait_until([&] { return !has_exited() && polls(blocked_call(pid_), 1, false); });
 }
@@ -685,6 +740,20 @@ int PtySession::pause_left_milliseconds() const {
     }
 #endif
     return 0;  // ppoll's timeout is in the program's memory
+}
+
+int PtySession::bytes_in_pipe_to_cat() const {
+    // The pipe opened anew from the program's side, only to ask what it holds.
+    const std::string path =
+        "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(STDOUT_FILENO);
+    const int pipe_end = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (pipe_end < 0) {
+        return 0;
+    }
+    int queued = 0;
+    ioctl(pipe_end, FIONREAD, &queued);
+    close(pipe_end);
+    return queued;
 }
 
 bool PtySession::waiting_in_select() const {

@@ -28,6 +28,9 @@ class PtySession {
         // group, cat passing the program's standard output on to the terminal. The shell takes
         // the job for stopped once both are.
         bool through_cat = false;
+        // With through_cat: cat takes what the pipe holds only every few milliseconds, as a
+        // reader that is busy elsewhere does, so the pipe holds painted bytes most of the time.
+        bool slow_cat = false;
         // With as_shell_job: started as with `&`, the shell keeping the terminal's foreground
         // until continue_job (fg).
         bool started_in_background = false;
@@ -41,6 +44,9 @@ class PtySession {
         bool keys_through_cat = false;
         // Standard output a pipe (read into piped()), standard input still the terminal.
         bool output_to_pipe = false;
+        // Standard output this file, created or emptied; standard input still the terminal, as
+        // in `comfort-advisor > log`.
+        const char* output_file = nullptr;
         // Standard input a pipe (see write_input and close_input), as in `comfort-advisor <
         // script`; standard output, the screen, still the terminal, which stays the session's.
         bool input_from_pipe = false;
@@ -55,6 +61,9 @@ class PtySession {
         int columns = TerminalScreen::COLUMNS;
         // Carriage returns left as they are (stty -icrnl): Enter arrives as CR.
         bool carriage_return_kept = false;
+        // Carriage returns thrown away (stty igncr): Enter arrives as nothing at all, unless the
+        // program sets the terminal otherwise.
+        bool carriage_return_ignored = false;
         // The program's TERM, whatever the test's own is; null leaves it unset.
         const char* term = "xterm";
     };
@@ -86,6 +95,9 @@ class PtySession {
     // taken in: the state in which it waits for the user. With `or_polling` any wait in poll or
     // select counts as well, whatever it watches. True at once when the program has ended.
     bool wait_until_waiting_for_input(bool or_polling = false);
+    // True once the program waits a while for more of a key, with nothing left to read: a wait
+    // on the keyboard and the wake-ups with a timeout, as after the first bytes of a sequence.
+    bool wait_until_awaiting_more_input();
     // True once the program sleeps in a pause: it waits for nothing but a signal or the time.
     bool wait_until_sleeping();
     // Waits until the program has read `count` more bytes of input than `before` (see
@@ -153,6 +165,8 @@ class PtySession {
     bool waiting_in_select() const;
     // True while the program is blocked in poll() or ppoll().
     bool waiting_in_poll() const;
+    // For through_cat: the bytes the program has put into the pipe that cat has not yet taken.
+    int bytes_in_pipe_to_cat() const;
     // True while the program is blocked writing to its standard output.
     bool writing_output() const;
     // Sets the terminal's modes, as a shell sets its own when it takes the terminal back.
