@@ -257,6 +257,20 @@ std::chrono::microseconds children_cpu_time() {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult cleared_with_the_cursor_home(const TerminalScreen& screen) {
+    if (screen.contents().find_first_not_of(" \n") != std::string::npos) {
+        return ::testing::AssertionFailure() << "not cleared:\n" << screen.contents();
+    }
+    if (screen.cursor_row() != 1 || screen.cursor_column() != 1) {
+        return ::testing::AssertionFailure()
+               << "the cursor at " << screen.cursor_row() << ";" << screen.cursor_column();
+    }
+    if (!screen.cursor_visible()) {
+        return ::testing::AssertionFailure() << "the cursor hidden";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult ended_normally(const std::optional<int>& status) {
     return exited_with(status, 0);
 }

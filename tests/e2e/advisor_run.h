@@ -83,6 +83,10 @@ std::string menu_bytes();
 // What the terminal shows of a picture painted alone.
 std::string picture_screen(const std::string& name);
 
+// The screen as the farewell and a quit at the notice leave it: empty, with the cursor shown
+// at the top left.
+::testing::AssertionResult cleared_with_the_cursor_home(const TerminalScreen& screen);
+
 // The screen shows the picture everywhere outside the given rows.
 ::testing::AssertionResult shows_picture(const TerminalScreen& screen, const std::string& name,
                                          std::initializer_list<int> rows_written_over = {});

@@ -177,11 +177,7 @@ TEST_P(EndingSignalOnTheClearedScreen, LeavesTheCursorAtTheTopLeft) {
     EXPECT_TRUE(after.ends_with(FAREWELL_END))
         << "the end wrote " << ::testing::PrintToString(after.substr(painted(FAREWELL).size()));
     const TerminalScreen& screen = session->screen();
-    EXPECT_EQ(screen.contents().find_first_not_of(" \n"), std::string::npos) << "not cleared:\n"
-                                                                             << screen.contents();
-    EXPECT_EQ(screen.cursor_row(), 1);
-    EXPECT_EQ(screen.cursor_column(), 1);
-    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_TRUE(cleared_with_the_cursor_home(screen));
     EXPECT_TRUE(modes_as_at_start(*session));
 }
 

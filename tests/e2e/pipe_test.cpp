@@ -191,11 +191,7 @@ TEST(ThroughCat, QLeavesTheCursorAtTheTopLeftOfTheClearedScreen) {
     session->send("q");
     EXPECT_TRUE(ended_normally(session->wait_for_exit()));
     const TerminalScreen& screen = session->screen();
-    EXPECT_EQ(screen.contents().find_first_not_of(" \n"), std::string::npos) << "not cleared:\n"
-                                                                             << screen.contents();
-    EXPECT_EQ(screen.cursor_row(), 1);
-    EXPECT_EQ(screen.cursor_column(), 1);
-    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_TRUE(cleared_with_the_cursor_home(screen));
 }
 
 }  // namespace
