@@ -3,6 +3,7 @@
 // waited on, not spun on. A stand-in poll() with that answer is loaded into the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <csignal>
@@ -130,6 +131,37 @@ TEST_F(PollBlindToTerminals, AResizeJustBeforeTheKeyWaitIsPaintedAnewBeforeAnyKe
     ASSERT_TRUE(session.wait_until_waiting_for_input());
     EXPECT_TRUE(session.waiting_in_select()) << "waiting in " << session.current_syscall();
     EXPECT_TRUE(failing.first_applied()) << "no select() was made";
+}
+
+// Where neither poll() nor select() can wait, the pauses of the title and the farewell are not
+// spun through: each costs under a tenth of its length (2 s and 3 s) in processor time. The
+// keys are then waited for in the read itself.
+TEST(NoWaitAtAll, ThePausesSpendUnderATenthOfTheirLengthInProcessorTime) {
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    using std::chrono::milliseconds;
+    const FailingCalls failing("poll:EIO:1:always,select:EIO:1:always");
+    const auto cpu_before = children_cpu_time();
+    PtySession session(PROGRAM, PICTURES);
+    ASSERT_TRUE(session.wait_until([&] { return !session.raw().empty(); }));
+    const milliseconds at_title = cpu_time(session.pid());
+    const std::string reading_keys = std::to_string(SYS_read) + " 0x0";
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw() == painted(TITLE) + menu_bytes() &&
+               session.current_syscall() == reading_keys;
+    })) << "not reading the keyboard with the menu painted: "
+        << session.current_syscall();
+    const milliseconds at_menu = cpu_time(session.pid());
+    EXPECT_LT(at_menu - at_title, milliseconds(200)) << "the title's pause spun";
+    EXPECT_TRUE(failing.first_applied()) << "no wait was made";
+    session.send("q");
+    const auto status = session.wait_for_exit();
+    EXPECT_TRUE(ended_normally(status));
+    EXPECT_TRUE(session.raw().ends_with(painted(FAREWELL) + FAREWELL_END));
+    const auto farewell =
+        std::chrono::duration_cast<milliseconds>(children_cpu_time() - cpu_before) - at_menu;
+    EXPECT_LT(farewell, milliseconds(300)) << "the farewell's pause spun";
 }
 
 }  // namespace
