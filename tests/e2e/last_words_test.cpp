@@ -201,3 +201,66 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, KilledOnATallTerminal, ::testing::Bool(),
                          });
 
 }  // namespace
+
+namespace {
+
+struct EagainCase {
+    const char* name;
+    const char* rules;  // the first write to the terminal once the end or the stop has begun
+    enum Trigger { SIGNAL, END_OF_INPUT, STOP } trigger;
+};
+
+void PrintTo(const EagainCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ScreenAnsweringEagainOnce : public ::testing::TestWithParam<EagainCase> {};
+
+// A terminal that has no room for a moment answers EAGAIN: the words are tried again within
+// their wait, and all of them reach the screen.
+TEST_P(ScreenAnsweringEagainOnce, StillGetsAllTheWordsOut) {
+    const EagainCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const FailingCalls failing(c.rules);
+    PtySession::Options options;
+    options.as_shell_job = c.trigger == EagainCase::STOP;
+    auto session = start_at_menu(options);
+    const std::string before = session->raw();
+    switch (c.trigger) {
+        case EagainCase::SIGNAL:
+            session->signal(SIGTERM);
+            EXPECT_TRUE(killed_by(session->wait_for_exit(std::chrono::seconds(1)), SIGTERM));
+            break;
+        case EagainCase::END_OF_INPUT:
+            session->send("x");
+            EXPECT_TRUE(ended_normally(session->wait_for_exit(std::chrono::seconds(1))));
+            break;
+        case EagainCase::STOP:
+            session->signal(SIGTSTP);
+            ASSERT_TRUE(session->wait_for_stops(1));
+            session->wait_until(
+                [&] { return session->raw().size() >= before.size() + GIVEN_BACK.size(); },
+                std::chrono::seconds(1));
+            break;
+    }
+    EXPECT_NE(failing.log().find("EAGAIN"), std::string::npos)
+        << "no write of the words was answered EAGAIN; applied: " << failing.log();
+    EXPECT_EQ(session->raw().substr(before.size()), GIVEN_BACK);
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+}
+
+const EagainCase EAGAIN_CASES[] = {
+    {"EndingSignal", "tcsetattr@line:MARK:1,write@tty:EAGAIN:+1", EagainCase::SIGNAL},
+    // The key is read as the end of input.
+    {"EndOfInput", "read@0:EOF:1,write@tty:EAGAIN:+1", EagainCase::END_OF_INPUT},
+    {"Stop", "tcsetattr@line:MARK:1,write@tty:EAGAIN:+1", EagainCase::STOP},
+};
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, ScreenAnsweringEagainOnce, ::testing::ValuesIn(EAGAIN_CASES),
+                         [](const ::testing::TestParamInfo<EagainCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
