@@ -382,6 +382,9 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         if (options.input_closed) {
             close(STDIN_FILENO);
         }
+        if (options.errors_closed) {
+            close(STDERR_FILENO);
+        }
         if (options.as_shell_job || options.job_left_in_foreground) {
             run_as_shell(program, folder, slave_, holder_pipe[1], options);
         }

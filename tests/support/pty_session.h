@@ -49,6 +49,8 @@ class PtySession {
         bool input_closed = false;
         // Standard error a pipe (read into errors()) rather than the test's own.
         bool errors_to_pipe = false;
+        // Standard error closed, as in `comfort-advisor 2>&-`.
+        bool errors_closed = false;
         // The terminal's open file left non-blocking, as some programs leave it.
         bool nonblocking_keyboard = false;
         // The terminal's size at start; 0 by 0 is a terminal nobody has given a size.
