@@ -253,30 +253,30 @@ bool stop_by(int signal_number, int since) {
         take_up_to(continued_before);
         return true;  // continued already: the stop is over before it began
     }
-    // The stop and the continue are held while the stop is made. Making a stop discards a
-    // continue that is pending, so a continue that came just before would be lost to it and
-    // nothing would continue the program: held, such a continue shows as pending, and no stop is
-    // made. One that comes after the stop is made discards the held stop itself.
+    // The stop is made held, so that it takes effect only once the continue count has been
+    // looked at after it; a continue is never held, so none can be left pending for the stop to
+    // discard. One that comes after the stop is made discards the held stop itself.
     sigset_t held;
     sigset_t before;
     sigemptyset(&held);
     sigaddset(&held, signal_number);
-    sigaddset(&held, SIGCONT);
     sigprocmask(SIG_BLOCK, &held, &before);
     struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);
     set_action(signal_number, SIG_DFL);
-    sigset_t pending;
-    sigemptyset(&pending);
-    if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 0 &&
-        continue_at == continued_before) {
-        // The whole process group, as the terminal itself stops a job: with a pipe for the
-        // keyboard the job is stopped only once all of it is, and only then does the shell take
-        // it for stopped and continue it on `fg`.
-        (void)kill(0, signal_number);
+    // The whole process group, as the terminal itself stops a job: with a pipe for the keyboard
+    // the job is stopped only once all of it is, and only then does the shell take it for
+    // stopped and continue it on `fg`.
+    (void)kill(0, signal_number);
+    if (continue_at != continued_before) {
+        // A continue came while the stop was being made: the held stop is thrown away (an
+        // ignored signal that is pending is discarded), and the rest of the group, which the
+        // stop reached, goes on too.
+        set_action(signal_number, SIG_IGN);
+        (void)kill(0, SIGCONT);
     }
-    // Stopped here, if the stop is still to be taken, until continued; the continue's handler
-    // runs then, or now for one that came meanwhile.
+    // Stopped here, by the default action, if the stop is still to be taken, until continued;
+    // the continue's handler runs then.
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(signal_number, &previous, nullptr);
     const int continued = continue_at;

@@ -1,12 +1,14 @@
-// Started with its standard descriptors closed (`comfort-advisor <&-`, `>&-`): a closed
+// Started with its standard descriptors closed (`comfort-advisor <&-`, `>&-`, `2>&-`): a closed
 // keyboard is the end of input, a closed screen takes the output and drops it, as /dev/null
-// would, and no file the program opens takes their places.
+// would, closed errors go nowhere, and no file the program opens takes their places.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -151,6 +153,38 @@ TEST(ClosedKeyboard, OnATerminalEndsAsAtTheEndOfInput) {
     EXPECT_TRUE(ended_normally(status)) << "it did not end at the end of input";
     EXPECT_TRUE(same_ending(session.raw(), expected.raw()));
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
+}
+
+// On a terminal with standard error closed: the null device is descriptor 2 for the whole run,
+// so what the program says there, even that the terminal would not take its modes back at the
+// end, reaches neither the terminal nor anything else.
+TEST(ClosedErrors, AreTheNullDeviceAndPutNothingOnTheTerminal) {
+    std::optional<FailingCalls> failing;
+    if (FailingCalls::reachable()) {
+        failing.emplace("tcsetattr@line:EIO:1:always");
+    }
+    PtySession::Options options;
+    options.errors_closed = true;
+    auto session = start_at_menu(options);
+    const std::string errors = "/proc/" + std::to_string(session->pid()) + "/fd/2";
+    char target[PATH_MAX] = {};
+    const ssize_t length = readlink(errors.c_str(), target, sizeof target - 1);
+    EXPECT_EQ(std::string(target, length > 0 ? static_cast<std::size_t>(length) : 0), "/dev/null");
+    const std::string before = session->raw();
+    session->send("q");
+    const auto status = session->wait_for_exit();
+    const std::string after = session->raw().substr(before.size());
+    const std::string farewell = painted(FAREWELL) + FAREWELL_END;
+    EXPECT_TRUE(after == farewell)
+        << "after the farewell's " << farewell.size() << " bytes the terminal got "
+        << ::testing::PrintToString(after.substr(std::min(after.size(), farewell.size()))) << " of "
+        << after.size();
+    if (failing) {
+        EXPECT_TRUE(failing->first_applied()) << "the modes were not given back at the end";
+        EXPECT_TRUE(exited_with(status, 1)) << "the refused modes not told by the status";
+    } else {
+        EXPECT_TRUE(ended_normally(status));
+    }
 }
 
 }  // namespace

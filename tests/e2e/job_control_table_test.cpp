@@ -1,7 +1,8 @@
 // Stops that come from elsewhere, as a shell's job control and the system handle them: a job
 // whose keys come through `cat` stops whole, a job continued in the background again and again
-// leaves the terminal alone, and a stop the system discards is neither taken for a continue
-// nor tried again and again.
+// leaves the terminal alone, a job stopped while another job has the terminal writes nothing on
+// that job's screen, and a stop the system discards is neither taken for a continue nor tried
+// again and again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,7 +18,13 @@ using std::chrono::milliseconds;
 
 struct JobCase {
     const char* name;
-    enum Setup { SHELL_JOB, CAT_INTO_SHELL_JOB, ORPHANED_IN_THE_BACKGROUND } setup;
+    enum Setup {
+        SHELL_JOB,
+        CAT_INTO_SHELL_JOB,
+        // A shell job at the menu, when the shell gives the terminal to another of its jobs.
+        SHELL_JOB_IN_THE_BACKGROUND,
+        ORPHANED_IN_THE_BACKGROUND
+    } setup;
     int background_continues;  // bg after the stop, each followed by its stop
 };
 
@@ -32,10 +39,13 @@ TEST_P(StopFromElsewhere, StopsWholeOrGoesOnAndLeavesTheTerminalAsFound) {
     PtySession::Options options;
     options.as_shell_job = c.setup != JobCase::ORPHANED_IN_THE_BACKGROUND;
     options.keys_through_cat = c.setup == JobCase::CAT_INTO_SHELL_JOB;
-    options.with_foreground_holder = c.setup == JobCase::ORPHANED_IN_THE_BACKGROUND;
+    const bool in_background = c.setup == JobCase::ORPHANED_IN_THE_BACKGROUND ||
+                               c.setup == JobCase::SHELL_JOB_IN_THE_BACKGROUND;
+    options.with_foreground_holder = in_background;
     auto session = start_at_menu(options);
-    if (c.setup == JobCase::ORPHANED_IN_THE_BACKGROUND) {
-        // No shell: the program's process group is orphaned, and the system discards a stop.
+    if (in_background) {
+        // Without a shell the program's process group is orphaned, and the system discards a
+        // stop; under one the stop is taken.
         session->take_foreground();
     }
     const std::string before = session->raw();
@@ -45,7 +55,8 @@ TEST_P(StopFromElsewhere, StopsWholeOrGoesOnAndLeavesTheTerminalAsFound) {
         // The shell sees the job stopped only once every process of it is.
         ASSERT_TRUE(session->wait_for_stops(++stops)) << "the job did not stop whole";
         EXPECT_NE(session->foreground_group(), session->pid()) << "the shell has no terminal";
-        EXPECT_EQ(session->raw(), before + GIVEN_BACK);
+        // In the background the screen is the other job's: nothing is written on it.
+        EXPECT_EQ(session->raw().substr(before.size()), in_background ? "" : GIVEN_BACK);
         for (int i = 0; i < c.background_continues; ++i) {
             session->continue_job_in_background();
             ASSERT_TRUE(session->wait_for_stops(++stops)) << "went on in the background";
@@ -89,6 +100,7 @@ TEST_P(StopFromElsewhere, StopsWholeOrGoesOnAndLeavesTheTerminalAsFound) {
 const JobCase JOB_CASES[] = {
     {"KeysThroughCat", JobCase::CAT_INTO_SHELL_JOB, 0},
     {"ContinuedTwiceInTheBackground", JobCase::SHELL_JOB, 2},
+    {"WhileAnotherJobHasTheTerminal", JobCase::SHELL_JOB_IN_THE_BACKGROUND, 0},
     {"DiscardedInAnOrphanedBackgroundGroup", JobCase::ORPHANED_IN_THE_BACKGROUND, 0},
 };
 

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "advisor_run.h"
 
@@ -275,6 +278,142 @@ const ResizedEndCase RESIZED_END_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(LastWords, ResizeDuringTheEnd, ::testing::ValuesIn(RESIZED_END_CASES),
                          [](const ::testing::TestParamInfo<ResizedEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+struct EagainCase {
+    const char* name;
+    const char* rules;  // the first write to the terminal once the end or the stop has begun
+    enum Trigger { SIGNAL, END_OF_INPUT, STOP } trigger;
+};
+
+void PrintTo(const EagainCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ScreenAnsweringEagainOnce : public ::testing::TestWithParam<EagainCase> {};
+
+// A terminal that has no room for a moment answers EAGAIN: the words are tried again within
+// their wait, and all of them reach the screen.
+TEST_P(ScreenAnsweringEagainOnce, StillGetsAllTheWordsOut) {
+    const EagainCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const FailingCalls failing(c.rules);
+    PtySession::Options options;
+    options.as_shell_job = c.trigger == EagainCase::STOP;
+    auto session = start_at_menu(options);
+    const std::string before = session->raw();
+    switch (c.trigger) {
+        case EagainCase::SIGNAL:
+            session->signal(SIGTERM);
+            EXPECT_TRUE(killed_by(session->wait_for_exit(std::chrono::seconds(1)), SIGTERM));
+            break;
+        case EagainCase::END_OF_INPUT:
+            session->send("x");
+            EXPECT_TRUE(ended_normally(session->wait_for_exit(std::chrono::seconds(1))));
+            break;
+        case EagainCase::STOP:
+            session->signal(SIGTSTP);
+            ASSERT_TRUE(session->wait_for_stops(1));
+            session->wait_until(
+                [&] { return session->raw().size() >= before.size() + GIVEN_BACK.size(); },
+                std::chrono::seconds(1));
+            break;
+    }
+    EXPECT_NE(failing.log().find("EAGAIN"), std::string::npos)
+        << "no write of the words was answered EAGAIN; applied: " << failing.log();
+    EXPECT_EQ(session->raw().substr(before.size()), GIVEN_BACK);
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+}
+
+const EagainCase EAGAIN_CASES[] = {
+    {"EndingSignal", "tcsetattr@line:MARK:1,write@tty:EAGAIN:+1", EagainCase::SIGNAL},
+    // The key is read as the end of input.
+    {"EndOfInput", "read@0:EOF:1,write@tty:EAGAIN:+1", EagainCase::END_OF_INPUT},
+    {"Stop", "tcsetattr@line:MARK:1,write@tty:EAGAIN:+1", EagainCase::STOP},
+};
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, ScreenAnsweringEagainOnce, ::testing::ValuesIn(EAGAIN_CASES),
+                         [](const ::testing::TestParamInfo<EagainCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+// When the rule that sent the signal was applied, from the failing-call module's log.
+std::optional<Clock::time_point> when_sent(const FailingCalls& failing, const std::string& signal) {
+    std::istringstream lines(failing.log());
+    std::string call;
+    std::string nth;
+    std::string what;
+    long long microseconds = 0;
+    while (lines >> call >> nth >> what >> microseconds) {
+        if (what == signal) {
+            return Clock::time_point(std::chrono::microseconds(microseconds));
+        }
+    }
+    return std::nullopt;
+}
+
+struct SecondSignalCase {
+    const char* name;
+    const char* rules;  // SIGHUP at a moment of the first one's last words
+    int room;           // the bytes the screen takes before it stops reading
+};
+
+void PrintTo(const SecondSignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SecondEndingSignalOnAScreenThatStoppedReading
+    : public ::testing::TestWithParam<SecondSignalCase> {};
+
+// The last words of the first signal wait for a screen that takes no more; a second, different
+// ending signal meanwhile ends the program at once, as that signal, with the modes back.
+TEST_P(SecondEndingSignalOnAScreenThatStoppedReading, EndsItWithinFiftyMilliseconds) {
+    const SecondSignalCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const ScreenRoom room;
+    const FailingCalls failing(c.rules);
+    auto session = start_at_menu();
+    room.leave(c.room);
+    session->signal(SIGTERM);
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!session->has_exited() && Clock::now() < end) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    const auto ended_at = Clock::now();
+    const auto status = session->wait_for_exit(milliseconds(0));
+    ASSERT_TRUE(status) << "it did not end: " << session->current_syscall();
+    const auto sent_at = when_sent(failing, "SIGHUP");
+    ASSERT_TRUE(sent_at) << "the second signal was not sent; applied: " << failing.log();
+    EXPECT_TRUE(killed_by(status, SIGHUP));
+    EXPECT_LT(ended_at - *sent_at, milliseconds(50))
+        << "it ended " << std::chrono::duration_cast<milliseconds>(ended_at - *sent_at).count()
+        << " ms after the second signal";
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+}
+
+const SecondSignalCase SECOND_SIGNAL_CASES[] = {
+    // Once the modes are back, before any word is written.
+    {"BeforeAnyWord", "tcsetattr@line:SIGHUP:1:after", 0},
+    // After the first write of the words, which the screen took only part of.
+    {"AfterPartOfTheWords", "tcsetattr@line:MARK:1,write@tty:SIGHUP:+1:after", 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SecondEndingSignalOnAScreenThatStoppedReading,
+                         ::testing::ValuesIn(SECOND_SIGNAL_CASES),
+                         [](const ::testing::TestParamInfo<SecondSignalCase>& info) {
                              return std::string(info.param.name);
                          });
 

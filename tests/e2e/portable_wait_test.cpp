@@ -3,8 +3,10 @@
 // waited on, not spun on. A stand-in poll() with that answer is loaded into the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -82,6 +84,84 @@ TEST_F(PollBlindToTerminals, AScreenThatFallsBehindIsWaitedOnInSelect) {
     EXPECT_TRUE(session->waiting_in_select()) << "waiting in " << session->current_syscall();
     session->send("q");
     EXPECT_TRUE(ended_normally(session->wait_for_exit()));
+}
+
+// A stop and fg, and a resize, at the menu: each painted anew at once, before any key, and the
+// next key waited for in select() again.
+TEST_F(PollBlindToTerminals, AStopOrAResizeAtTheMenuIsPaintedAnewBeforeAnyKey) {
+    PtySession::Options options;
+    options.as_shell_job = true;
+    Dialogue d(options);
+    PtySession& session = *d.session;
+    ASSERT_TRUE(session.waiting_in_select()) << "waiting in " << session.current_syscall();
+    const std::string at_menu = session.raw();
+    session.signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_for_stops(1)) << "the stop was not taken";
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == at_menu + GIVEN_BACK; }));
+    session.continue_job();
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw() == at_menu + GIVEN_BACK + menu_bytes();
+    })) << "after fg it wrote "
+        << ::testing::PrintToString(session.raw().substr(at_menu.size() + GIVEN_BACK.size()));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_TRUE(session.waiting_in_select()) << "waiting in " << session.current_syscall();
+    for (const auto& [rows, columns] : {std::pair{30, 100}, std::pair{24, 80}}) {
+        const std::string expected = session.raw() + menu_bytes();
+        session.resize(rows, columns);
+        ASSERT_TRUE(session.wait_until([&] { return session.raw() == expected; }))
+            << "not painted anew after a resize to " << rows << " rows";
+        ASSERT_TRUE(session.wait_until_waiting_for_input());
+        EXPECT_TRUE(session.waiting_in_select()) << "waiting in " << session.current_syscall();
+    }
+    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
+}
+
+// A resize whose handler runs just before the key wait's select() begins, so that it cannot cut
+// that wait short: the wait must still end, and the menu be painted anew with no key pressed.
+TEST_F(PollBlindToTerminals, AResizeJustBeforeTheKeyWaitIsPaintedAnewBeforeAnyKey) {
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const FailingCalls failing("select:SIGWINCH:1:before", /*blind_poll=*/true);
+    PtySession session(PROGRAM, PICTURES);
+    const std::string expected = painted(TITLE) + menu_bytes() + menu_bytes();
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == expected; }))
+        << "it wrote " << session.raw().size() << " bytes of the " << expected.size()
+        << " of the menu painted twice; applied: " << failing.log();
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+    EXPECT_TRUE(session.waiting_in_select()) << "waiting in " << session.current_syscall();
+    EXPECT_TRUE(failing.first_applied()) << "no select() was made";
+}
+
+// Where neither poll() nor select() can wait, the pauses of the title and the farewell are not
+// spun through: each costs under a tenth of its length (2 s and 3 s) in processor time. The
+// keys are then waited for in the read itself.
+TEST(NoWaitAtAll, ThePausesSpendUnderATenthOfTheirLengthInProcessorTime) {
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    using std::chrono::milliseconds;
+    const FailingCalls failing("poll:EIO:1:always,select:EIO:1:always");
+    const auto cpu_before = children_cpu_time();
+    PtySession session(PROGRAM, PICTURES);
+    ASSERT_TRUE(session.wait_until([&] { return !session.raw().empty(); }));
+    const milliseconds at_title = cpu_time(session.pid());
+    const std::string reading_keys = std::to_string(SYS_read) + " 0x0";
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw() == painted(TITLE) + menu_bytes() &&
+               session.current_syscall() == reading_keys;
+    })) << "not reading the keyboard with the menu painted: "
+        << session.current_syscall();
+    const milliseconds at_menu = cpu_time(session.pid());
+    EXPECT_LT(at_menu - at_title, milliseconds(200)) << "the title's pause spun";
+    EXPECT_TRUE(failing.first_applied()) << "no wait was made";
+    session.send("q");
+    const auto status = session.wait_for_exit();
+    EXPECT_TRUE(ended_normally(status));
+    EXPECT_TRUE(session.raw().ends_with(painted(FAREWELL) + FAREWELL_END));
+    const auto farewell =
+        std::chrono::duration_cast<milliseconds>(children_cpu_time() - cpu_before) - at_menu;
+    EXPECT_LT(farewell, milliseconds(300)) << "the farewell's pause spun";
 }
 
 }  // namespace

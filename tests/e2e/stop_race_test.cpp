@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -191,6 +192,110 @@ const RecordCase RECORD_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(StopAndContinue, StopsAndContinuesAtManyMoments,
                          ::testing::ValuesIn(RECORD_CASES),
                          [](const ::testing::TestParamInfo<RecordCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// A stop or a resize that the failing-call module meets with a second signal at a chosen call:
+// just before or after it. Each moment is named by the system call, counted from a call that
+// marks where the moment begins (the stop's wake-up is the first write into a pipe; its look at
+// what came, the first read of a pipe after that). The program is left in the foreground by a
+// parent that continues nothing, so a continue that is lost leaves it stopped for good.
+struct MomentCase {
+    const char* name;
+    const char* rules;
+    bool stopped;           // the test sends the stop at the menu; else the rules alone act
+    bool given_back;        // the stop's words come before the menu is painted anew
+    const char* skip = "";  // why the row cannot pass yet
+};
+
+void PrintTo(const MomentCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SignalAtAChosenCall : public ::testing::TestWithParam<MomentCase> {};
+
+TEST_P(SignalAtAChosenCall, EndsRunningWithTheMenuPaintedAnewOnce) {
+    const MomentCase& c = GetParam();
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    if (*c.skip != '\0') {
+        GTEST_SKIP() << c.skip;
+    }
+    const FailingCalls failing(c.rules);
+    PtySession::Options options;
+    options.job_left_in_foreground = true;
+    PtySession session(PROGRAM, PICTURES, options);
+    const std::string at_menu = painted(TITLE) + menu_bytes();
+    const std::string expected = at_menu + (c.given_back ? GIVEN_BACK : "") + menu_bytes();
+    if (c.stopped) {
+        ASSERT_TRUE(session.wait_until([&] { return session.raw() == at_menu; }));
+        ASSERT_TRUE(session.wait_until_waiting_for_input());
+        session.signal(SIGTSTP);
+    }
+    ASSERT_TRUE(session.wait_until([&] {
+        return process_state(session.pid()) == 'T' ||
+               (waiting_for_a_key(session) && session.raw().size() >= expected.size());
+    })) << "neither stopped nor waiting with the menu; it wrote "
+        << ::testing::PrintToString(
+               session.raw().substr(std::min(at_menu.size(), session.raw().size())));
+    if (process_state(session.pid()) == 'T' && failing.log().empty()) {
+        GTEST_SKIP() << "the program made no such call before it stopped: nothing was sent";
+    }
+    ASSERT_NE(process_state(session.pid()), 'T')
+        << "left stopped: the continue was lost; applied: " << failing.log();
+    ASSERT_FALSE(failing.log().empty()) << "no rule was applied";
+    session.settle(milliseconds(100));
+    EXPECT_NE(process_state(session.pid()), 'T');
+    EXPECT_EQ(session.raw().substr(at_menu.size()), expected.substr(at_menu.size()));
+    EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO), 0u) << "not in key mode";
+    // The keys work as before.
+    const std::string before = session.raw();
+    session.send("b");
+    EXPECT_TRUE(session.wait_until([&] { return session.raw() == before + painted(INFORMATION); }));
+}
+
+const MomentCase MOMENT_CASES[] = {
+    // While the terminal is given back: around the found modes' tcsetattr, and after the
+    // stop's words.
+    {"ContinueBeforeTheModesAreGivenBack", "tcsetattr@line:SIGCONT:1:before", true, true},
+    {"ContinueAfterTheModesAreGivenBack", "tcsetattr@line:SIGCONT:1:after", true, true},
+    {"ContinueAfterTheStopsWords", "tcsetattr@line:MARK:1,write@tty:SIGCONT:+1:after", true, true},
+    // In the stop's own preparation: at each change of the signal mask the program makes once
+    // the stop has come, up to the one the stop is taken in.
+    {"ContinueBeforeTheFirstMaskChange", "write@pipe:MARK:1,sigprocmask:SIGCONT:+1:before", true,
+     true},
+    {"ContinueAfterTheFirstMaskChange", "write@pipe:MARK:1,sigprocmask:SIGCONT:+1:after", true,
+     true},
+    {"ContinueBeforeTheSecondMaskChange", "write@pipe:MARK:1,sigprocmask:SIGCONT:+2:before", true,
+     true},
+    {"ContinueAfterTheSecondMaskChange", "write@pipe:MARK:1,sigprocmask:SIGCONT:+2:after", true,
+     true},
+    {"ContinueBeforeTheThirdMaskChange", "write@pipe:MARK:1,sigprocmask:SIGCONT:+3:before", true,
+     true},
+    {"ContinueAfterTheThirdMaskChange", "write@pipe:MARK:1,sigprocmask:SIGCONT:+3:after", true,
+     true},
+    {"ContinueBeforeTheFourthMaskChange", "write@pipe:MARK:1,sigprocmask:SIGCONT:+4:before", true,
+     true},
+    // Around the call that stops the job.
+    {"ContinueJustBeforeTheStopIsMade", "kill:SIGCONT:1:before", true, true},
+    {"ContinueJustAfterTheStopIsMade", "kill:SIGCONT:1:after", true, true},
+    // Continued before the main flow looked at what came: the stop is over, and none of its
+    // words are written.
+    {"ContinueBeforeTheWakeUpIsTaken", "write@pipe:MARK:1,read@pipe:SIGCONT:+1:before", true,
+     false},
+    // A key wait cut short, and a resize just as the wake-ups are taken: seen with no key.
+    {"ResizeAsTheWakeUpsAreTaken", "poll@tty:EINTR:1,read@pipe:SIGWINCH:+1:before", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(StopAndContinue, SignalAtAChosenCall, ::testing::ValuesIn(MOMENT_CASES),
+                         [](const ::testing::TestParamInfo<MomentCase>& info) {
                              return std::string(info.param.name);
                          });
 

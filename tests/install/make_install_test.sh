@@ -108,6 +108,25 @@ if make_target "$work/install-first.log" install PREFIX="$first" &&
     fi
 fi
 
+# A file of the user's own in the program's folder: make uninstall takes away what it installed
+# and leaves that file, and with it share/comfort-advisor.
+uninstall_keeps_a_users_file() {
+    local prefix="$work/prefix with a file of the user's"
+    local folder="$prefix/share/comfort-advisor"
+    make_target "$work/install-users.log" install PREFIX="$prefix" || return 0
+    echo 'a picture of my own' >"$folder/mine.pix"
+    make_target "$work/uninstall-users.log" uninstall || return 0
+    [ -d "$folder" ] ||
+        fail "make uninstall removed share/comfort-advisor, which held a file of the user's"
+    [ -f "$folder/mine.pix" ] ||
+        fail "make uninstall removed a file the user put into share/comfort-advisor"
+    local left
+    left=$(files_under "$prefix")
+    [ "$left" = /share/comfort-advisor/mine.pix ] ||
+        fail "make uninstall left more than the user's file under the prefix:" $left
+}
+uninstall_keeps_a_users_file
+
 if ! diff "$work/tree-before" <(listing) >"$work/tree.diff"; then
     fail "make install or uninstall wrote into the source outside build/ (< before, > after):"
     cat "$work/tree.diff"

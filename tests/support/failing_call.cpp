@@ -6,11 +6,12 @@
 //
 // CALL   open (open, openat and their 64 and fortified forms), read, write, tcgetattr,
 //        tcsetattr, fcntl, ioctl, poll (poll, ppoll), select (select, pselect),
-//        clock_nanosleep, nanosleep, close, pipe (pipe, pipe2).
+//        clock_nanosleep, nanosleep, close, pipe (pipe, pipe2), kill, sigprocmask.
 // KIND   which of those calls count, when not all: `tty`, `file` or `pipe` by what the
 //        descriptor is (for open: `tty` a path under /dev/, `file` any other); a descriptor's
 //        number (`read@0`); for tcsetattr `key` (modes without ICANON) or `line` (with it).
-//        poll and select go by the first descriptor they watch.
+//        poll and select go by the first descriptor they watch. kill and sigprocmask take
+//        no kind.
 // WHAT   an errno name (EINTR, EAGAIN, EIO, ...): the call fails with it, without being made;
 //        or a signal name (SIGTERM, SIGWINCH, ...): the call is made, and the signal is sent to
 //        the program just before or just after it; or HOLD: the call waits, in sigsuspend()
@@ -75,11 +76,14 @@ enum Call {
     NANOSLEEP,
     CLOSE,
     PIPE,
+    KILL,
+    SIGPROCMASK,
     CALL_COUNT
 };
 constexpr const char* CALL_NAMES[CALL_COUNT] = {
-    "open", "read",   "write",           "tcgetattr", "tcsetattr", "fcntl", "ioctl",
-    "poll", "select", "clock_nanosleep", "nanosleep", "close",     "pipe"};
+    "open",      "read",  "write", "tcgetattr", "tcsetattr",
+    "fcntl",     "ioctl", "poll",  "select",    "clock_nanosleep",
+    "nanosleep", "close", "pipe",  "kill",      "sigprocmask"};
 
 struct Named {
     const char* name;
@@ -290,6 +294,11 @@ void note(const Rule& rule, const char* what) {
     errno = saved_errno;
 }
 
+// The module's own signals go by the system call, so that no rule on kill counts them.
+void send_self(int signal_number) {
+    syscall(SYS_kill, getpid(), signal_number);
+}
+
 const char* name_of(const Named* table, std::size_t count, int value) {
     for (std::size_t i = 0; i < count; ++i) {
         if (table[i].value == value) {
@@ -336,7 +345,7 @@ Verdict judge(Call call, const Subject& subject) {
             verdict.error = rule.error;
         } else if (rule.before) {
             note(rule, name_of(SIGNALS, std::size(SIGNALS), rule.signal));
-            kill(getpid(), rule.signal);
+            send_self(rule.signal);
         } else {
             note(rule, name_of(SIGNALS, std::size(SIGNALS), rule.signal));
             verdict.signal = rule.signal;
@@ -348,7 +357,7 @@ Verdict judge(Call call, const Subject& subject) {
 void after(const Verdict& verdict) {
     if (verdict.signal != 0) {
         const int saved_errno = errno;
-        kill(getpid(), verdict.signal);
+        send_self(verdict.signal);
         errno = saved_errno;
     }
 }
@@ -360,7 +369,7 @@ constexpr const char* NEXT_NAMES[] = {"open",         "open64",  "openat",    "o
                                       "fcntl",        "fcntl64", "ioctl",     "poll",
                                       "ppoll",        "select",  "pselect",   "clock_nanosleep",
                                       "nanosleep",    "close",   "pipe2",     "clock_gettime",
-                                      "gettimeofday", "time"};
+                                      "gettimeofday", "time",    "kill",      "sigprocmask"};
 void* next_functions[std::size(NEXT_NAMES)] = {};
 
 __attribute__((constructor)) void find_next_functions() {
@@ -753,6 +762,16 @@ int pipe2(int files[2], int flags) noexcept {
 
 int pipe(int files[2]) noexcept {
     return pipe2(files, 0);
+}
+
+int kill(pid_t process, int signal_number) noexcept {
+    using Function = int (*)(pid_t, int);
+    return through<int, Function>(KILL, Subject{}, "kill", -1, process, signal_number);
+}
+
+int sigprocmask(int how, const sigset_t* set, sigset_t* previous) noexcept {
+    using Function = int (*)(int, const sigset_t*, sigset_t*);
+    return through<int, Function>(SIGPROCMASK, Subject{}, "sigprocmask", -1, how, set, previous);
 }
 
 // The wall clock as the test has set it.

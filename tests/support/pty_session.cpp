@@ -228,6 +228,16 @@ bool selects_a_while(const BlockedCall& blocked) {
     sigaddset(&fg, SIGUSR1);
     sigaddset(&fg, SIGUSR2);
     sigprocmask(SIG_BLOCK, &fg, nullptr);
+    // A job of the shell's other than the program's, which can be given the terminal while
+    // the program runs.
+    if (options.with_foreground_holder) {
+        const pid_t holder = fork();
+        if (holder == 0) {
+            hold_foreground(terminal);
+        }
+        setpgid(holder, holder);
+        (void)!write(report, &holder, sizeof holder);
+    }
     // cat in the job's process group: after the program (`| cat`) or before it (`cat |`).
     const bool with_cat = options.through_cat || options.keys_through_cat;
     int cat_pipe[2] = {-1, -1};
@@ -415,6 +425,9 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
         }
         if (options.input_closed) {
             close(STDIN_FILENO);
+        }
+        if (options.errors_closed) {
+            close(STDERR_FILENO);
         }
         if (options.as_shell_job || options.job_left_in_foreground) {
             run_as_shell(program, folder, slave_, holder_pipe[1], options);

@@ -18,7 +18,8 @@ class PtySession {
     struct Options {
         bool ignore_hangup = false;  // as nohup starts a program
         // A second process group in the program's session that can take the terminal's
-        // foreground from it (see take_foreground).
+        // foreground from it (see take_foreground). With as_shell_job, another job of the
+        // shell's.
         bool with_foreground_holder = false;
         // Started as an interactive shell starts a job: the program in a process group of its
         // own in the terminal's foreground, under a parent that takes the terminal back when
@@ -54,6 +55,8 @@ class PtySession {
         bool input_closed = false;
         // Standard error a pipe (read into errors()) rather than the test's own.
         bool errors_to_pipe = false;
+        // Standard error closed, as in `comfort-advisor 2>&-`.
+        bool errors_closed = false;
         // The terminal's open file left non-blocking, as some programs leave it.
         bool nonblocking_keyboard = false;
         // The terminal's size at start; 0 by 0 is a terminal nobody has given a size.
