@@ -115,7 +115,7 @@ uninstall_keeps_a_users_file() {
     local folder="$prefix/share/comfort-advisor"
     make_target "$work/install-users.log" install PREFIX="$prefix" || return 0
     echo 'a picture of my own' >"$folder/mine.pix"
-    make_target "$work/uninstall-users.log" uninstall || return 0
+    make_target "$work/uninstall-users.log" uninstall PREFIX="$prefix" || return 0
     [ -d "$folder" ] ||
         fail "make uninstall removed share/comfort-advisor, which held a file of the user's"
     [ -f "$folder/mine.pix" ] ||
