@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 #include <cerrno>
-#include <iterator>
 
 #include "console/output/ending.h"
 #include "console/signals/signals.h"
@@ -354,7 +353,7 @@ constexpr bool machine_whole() {
     }
     return true;
 }
-static_assert(std::size(STATES) == INSIDE_KEY + 1 && machine_whole());
+static_assert(sizeof STATES / sizeof STATES[0] == INSIDE_KEY + 1 && machine_whole());
 
 // Where the machine stands, kept from one wait for a key to the next: a key whose first byte
 // came as the last one ended, or whose rest was being awaited when a signal came, goes on

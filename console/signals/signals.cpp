@@ -1,6 +1,5 @@
 #include "console/signals/signals.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -138,8 +137,8 @@ int next_number() {
     return signal_count + 1;
 }
 
+// Volatile stores are made in the order written, so the count goes out after the record.
 void count(int number) {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
     signal_count = number;
 }
 
@@ -186,9 +185,7 @@ struct Record {
 Record read_record() {
     for (;;) {
         const int before = signal_count;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
         const Record record{stop_signal, stop_at, continue_at, resize_at};
-        std::atomic_signal_fence(std::memory_order_seq_cst);
         if (signal_count == before) {
             return record;
         }
