@@ -42,9 +42,9 @@ cat >"$HOME/.rpmmacros" <<EOF
 %_gpg_name $signer
 EOF
 
-# The recipe in SPECS as a packager keeps it, with the usual mode whatever the checkout's: the
-# source package keeps that mode, and rpmlint would warn of one writable by the group.
-recipe=$work/rpmbuild/SPECS/comfort-advisor.spec
+# A copy of the recipe with the usual mode, whatever the checkout's: the source package keeps
+# that mode, and rpmlint would warn of one writable by the group.
+recipe=$work/recipe/comfort-advisor.spec
 install -D -m 644 "$source/packaging/rpm/comfort-advisor.spec" "$recipe"
 if ! rpmbuild -ba --nodeps "$recipe" >"$work/rpmbuild.log" 2>&1; then
     # Build dependencies are checked against rpm's own database, which on Debian is empty.
