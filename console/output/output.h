@@ -6,10 +6,10 @@
 // written is on the screen before it next waits for a key or a line.
 //
 // What these put on the screen is painted: the screen shows it until a stop, a continue or a
-// resize, after which it is painted anew. So while such an event is waiting for the main
-// flow's next wait, a paint is given up between two characters rather than finished over a
-// screen that has changed, or waited on through a screen that has stopped reading. A bell is
-// never given up, since no repaint rings it again, and nothing is once the end is under way.
+// resize, after which it is painted anew. So on a screen that has stopped taking bytes, while
+// such an event is waiting for the main flow's next wait, a paint is given up at the next
+// boundary between two characters rather than waited on. A bell is never given up, since no
+// repaint rings it again, and nothing is once the end is under way.
 
 void put_char(unsigned char byte);
 

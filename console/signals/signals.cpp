@@ -114,9 +114,11 @@ void let_through(int signal_number) {
 }
 
 // Runs with every ending signal held (its mask). Reaches tcgetpgrp, getpgrp, tcgetattr,
-// tcsetattr, tcflush, ioctl, sigprocmask, poll, select and write (through the terminal's
-// handler halves, which compose their words by hand), then sigaction, sigprocmask and raise:
-// all async-signal-safe. Once a teardown has begun, the main flow's or an earlier handler's,
+// tcsetattr, tcflush, sigprocmask, poll, select and write (through the terminal's handler
+// halves, which compose their words by hand), then sigaction, sigprocmask and raise: all
+// async-signal-safe. Through a pipe it also asks ioctl(FIONREAD) whether the pipe was read:
+// POSIX leaves ioctl off its list, but it is a bare system call that touches none of the
+// program's state. Once a teardown has begun, the main flow's or an earlier handler's,
 // nothing more is written: the signal only ends the program.
 void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
