@@ -65,7 +65,7 @@ int input_byte(int milliseconds) {
         if (events_waiting()) {
             return EVENT;
         }
-        drain_wake_pipe();  // a signal that recorded nothing, or a wake-up already seen to
+        // A signal that recorded nothing: the wait goes on.
     }
 }
 

@@ -67,14 +67,13 @@ bool write_bytes(int file, const char* bytes, std::size_t count, Giving giving) 
         if (room == WAIT_FAILED) {
             end_program(END_OUTPUT_LOST);  // a full screen that cannot be waited on
         }
-        if (room == WAIT_WOKEN && !events_waiting()) {
-            drain_wake_pipe();  // a wake-up whose record was taken already
-        }
     }
     return true;
 }
 
-void flush_held() {
+}  // namespace
+
+void flush_print_stream() {
     if (held_count > 0) {
         const std::size_t waiting = held_count;
         held_count = 0;
@@ -82,20 +81,18 @@ void flush_held() {
     }
 }
 
-}  // namespace
-
 void put_to(int file, const char* bytes, std::size_t count) {
-    flush_held();
+    flush_print_stream();
     (void)write_bytes(file, bytes, count, PAINT);
 }
 
 void write_whole(int file, const char* bytes, std::size_t count) {
-    flush_held();
+    flush_print_stream();
     (void)write_bytes(file, bytes, count, WHOLE);
 }
 
 bool paint_char(unsigned char byte) {
-    flush_held();
+    flush_print_stream();
     const char one = static_cast<char>(byte);
     return write_bytes(STDOUT_FILENO, &one, 1, PAINT);
 }
@@ -131,15 +128,11 @@ void put_sequence(const char* rest) {
 void print_stream(const char* text) {
     for (; *text != '\0'; ++text) {
         if (held_count == sizeof held) {
-            flush_held();
+            flush_print_stream();
         }
         held[held_count++] = *text;
     }
     if (screen_is_terminal()) {
-        flush_held();
+        flush_print_stream();
     }
-}
-
-void flush_print_stream() {
-    flush_held();
 }

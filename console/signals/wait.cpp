@@ -71,9 +71,18 @@ void drain_wake_pipe() {
     }
 }
 
-// A record not yet taken wakes the wait at once, even where its wake-up was drained.
+// A record not yet taken wakes the wait at once, even where its wake-up was drained. A wake-up
+// whose record was taken already (it landed between the drain and the look) is drained here,
+// so that it wakes no wait again.
 WaitResult wait_or_wake(int file, Direction direction, int milliseconds) {
-    return events_waiting() ? WAIT_WOKEN : wait_on(file, direction, wake_reader, milliseconds);
+    if (events_waiting()) {
+        return WAIT_WOKEN;
+    }
+    const WaitResult result = wait_on(file, direction, wake_reader, milliseconds);
+    if (result == WAIT_WOKEN && !events_waiting()) {
+        drain_wake_pipe();
+    }
+    return result;
 }
 
 long long monotonic_now() {

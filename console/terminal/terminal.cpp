@@ -215,10 +215,10 @@ void write_restore_sequences(CursorAtEnd where, int rows, RestoreFor restore_for
         append(sequences, WITHOUT_ESC, "\n");
     }
     if (screen_kind == SCREEN_PIPE_TO_KEYBOARD) {
-        const bool through_pipe =
-            restore_for == RESTORE_FOR_END &&
-            write_unless_stalled(STDOUT_FILENO, sequences.bytes, sequences.length);
-        if (pipe_read_in_time() && through_pipe) {
+        if (restore_for == RESTORE_FOR_STOP) {
+            (void)pipe_read_in_time();
+        } else if (write_unless_stalled(STDOUT_FILENO, sequences.bytes, sequences.length) &&
+                   pipe_read_in_time()) {
             return;
         }
     }
@@ -264,10 +264,6 @@ bool enter_key_mode() {
     modes.c_iflag |= ICRNL;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    if (in_background()) {
-        errno = EPERM;
-        return false;
-    }
     // Marked first: an ending signal from here on gives the found modes back.
     state = KEY_MODE;
     return set_modes(modes);
