@@ -288,36 +288,17 @@ constexpr Transition TRANSITIONS[] = {
     {INSIDE_KEY, 0x00, 0xFF, HOLD, GROUND},
 };
 
-constexpr bool takes(const Transition& row, State state, int byte) {
-    return row.state == state && byte >= row.first && byte <= row.last;
-}
-
-// The row for a byte (or NO_BYTE) in a state.
-constexpr const Transition* transition(State state, int byte) {
+// The row of a state, or of the states it falls back to, that takes every byte from first to
+// last (or NO_BYTE, for a wait that ran out); none where there is no such row.
+constexpr const Transition* row_for(State state, int first, int last) {
     for (;;) {
         for (const Transition& row : TRANSITIONS) {
-            if (takes(row, state, byte)) {
+            if (row.state == state && row.first <= first && row.last >= last) {
                 return &row;
             }
         }
         if (STATES[state].otherwise == state) {
             return nullptr;
-        }
-        state = STATES[state].otherwise;
-    }
-}
-
-// Whether a state's rows, or those of the states it falls back to, take every byte from first
-// to last in one row.
-constexpr bool covered(State state, int first, int last) {
-    for (;;) {
-        for (const Transition& row : TRANSITIONS) {
-            if (row.state == state && row.first <= first && row.last >= last) {
-                return true;
-            }
-        }
-        if (STATES[state].otherwise == state) {
-            return false;
         }
         state = STATES[state].otherwise;
     }
@@ -340,8 +321,9 @@ constexpr bool leaves(State state) {
 constexpr bool machine_whole() {
     for (int index = 0; index <= INSIDE_KEY; ++index) {
         auto state = static_cast<State>(index);
-        if (STATES[index].state != state || !covered(state, 0x00, 0xFF) ||
-            (STATES[index].milliseconds != FOREVER && !covered(state, NO_BYTE, NO_BYTE))) {
+        if (STATES[index].state != state || row_for(state, 0x00, 0xFF) == nullptr ||
+            (STATES[index].milliseconds != FOREVER &&
+             row_for(state, NO_BYTE, NO_BYTE) == nullptr)) {
             return false;
         }
         while (STATES[state].otherwise != state) {
@@ -429,7 +411,7 @@ int wait_for_key() {
             machine.key = byte;
         }
         // Every byte has a row; only a wait that runs out at ground, where it cannot, has none.
-        const Transition* row = transition(machine.state, byte);
+        const Transition* row = row_for(machine.state, byte, byte);
         const Step step = row != nullptr ? counted(*row) : Step{END, GROUND};
         switch (step.action) {
             case TAKE:
