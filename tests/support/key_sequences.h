@@ -61,6 +61,7 @@ inline const KeySequence KEY_SEQUENCES[] = {
     {"Alt-Up", "\x1b\x1b[A", {key_sequences::ESC}},
     // An ESC inside a sequence begins the next key; the one cut short is a key too.
     {"Down after ESC [", "\x1b[\x1b[B", {key_sequences::ESC, key_sequences::ESC}},
+    {"Up after the console's ESC [ [", "\x1b[[\x1b[A", {key_sequences::ESC, key_sequences::ESC}},
     {"F2 after ESC O", "\x1bO\x1bOQ", {key_sequences::ESC, key_sequences::ESC}},
     {"F2 after an unfinished SS3", "\x1bO1;\x1bOQ", {key_sequences::ESC, key_sequences::ESC}},
     // SS2, as SS3; and an ESC with intermediate bytes, then its final byte.
