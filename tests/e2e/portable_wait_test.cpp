@@ -3,13 +3,19 @@
 // waited on, not spun on. A stand-in poll() with that answer is loaded into the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "advisor_run.h"
 
@@ -131,6 +137,104 @@ TEST_F(PollBlindToTerminals, AResizeJustBeforeTheKeyWaitIsPaintedAnewBeforeAnyKe
     ASSERT_TRUE(session.wait_until_waiting_for_input());
     EXPECT_TRUE(session.waiting_in_select()) << "waiting in " << session.current_syscall();
     EXPECT_TRUE(failing.first_applied()) << "no select() was made";
+}
+
+// Every free descriptor from 3 to `last` open on the null device and left open across exec, as
+// a program started by one that holds over a thousand files gets them; closed again at the end.
+class InheritedFiles {
+  public:
+    explicit InheritedFiles(int last) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        const auto wanted = static_cast<rlim_t>(last) + 64;
+        if (limit.rlim_cur < wanted && limit.rlim_max >= wanted) {
+            limit.rlim_cur = wanted;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        const int null = open("/dev/null", O_RDONLY);
+        if (null < 0) {
+            return;
+        }
+        files_.push_back(null);
+        complete_ = true;
+        for (int file = 3; file <= last; ++file) {
+            if (fcntl(file, F_GETFD) != -1) {
+                continue;
+            }
+            if (dup2(null, file) != file) {
+                complete_ = false;
+                break;
+            }
+            files_.push_back(file);
+        }
+    }
+    ~InheritedFiles() {
+        close_all();
+    }
+    InheritedFiles(const InheritedFiles&) = delete;
+    InheritedFiles& operator=(const InheritedFiles&) = delete;
+
+    // Every one of them is open: the limit on open files let it.
+    bool complete() const {
+        return complete_;
+    }
+
+    void close_all() {
+        for (const int file : files_) {
+            close(file);
+        }
+        files_.clear();
+    }
+
+  private:
+    std::vector<int> files_;
+    bool complete_ = false;
+};
+
+// A pipe among the program's descriptors at FD_SETSIZE or above: its wake-up pipe, when every
+// lower one was taken at its start.
+bool has_pipe_past_the_set(pid_t pid) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        struct stat file {};
+        if (std::stoi(entry.path().filename().string()) >= FD_SETSIZE &&
+            stat(entry.path().c_str(), &file) == 0 && S_ISFIFO(file.st_mode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Started with over a thousand files open, the program's wake-up pipe is past what select() can
+// watch: the wait says it cannot wait, and the keys are read in the read itself, rather than
+// marking a descriptor past the end of select()'s set.
+TEST_F(PollBlindToTerminals, StartedWithOverAThousandFilesOpenTheKeysAreReadInTheReadItself) {
+    InheritedFiles files(FD_SETSIZE);
+    if (!files.complete()) {
+        GTEST_SKIP() << "the limit on open files is below " << FD_SETSIZE;
+    }
+    PtySession session(PROGRAM, PICTURES);
+    files.close_all();
+    const std::string reading_keys = std::to_string(SYS_read) + " 0x0";
+    const auto reads = [&](const std::string& expected) {
+        return session.wait_until(
+            [&] { return session.raw() == expected && session.current_syscall() == reading_keys; });
+    };
+    std::string expected = painted(TITLE) + menu_bytes();
+    ASSERT_TRUE(reads(expected)) << "not reading the keyboard with the menu painted: "
+                                 << session.current_syscall() << "\n"
+                                 << session.screen().contents();
+    ASSERT_TRUE(has_pipe_past_the_set(session.pid()))
+        << "no wake-up pipe at descriptor " << FD_SETSIZE << " or above";
+    session.send("b");
+    expected += painted(INFORMATION);
+    ASSERT_TRUE(reads(expected)) << "no information screen";
+    session.send(" ");
+    expected += menu_bytes();
+    ASSERT_TRUE(reads(expected)) << "not back at the menu";
+    session.send("q");
+    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+    EXPECT_TRUE(session.raw().ends_with(painted(FAREWELL) + FAREWELL_END));
 }
 
 // Where neither poll() nor select() can wait, the pauses of the title and the farewell are not
