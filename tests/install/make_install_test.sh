@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # make install and make uninstall, run in the unpacked source tarball as a user of the tarball
-# runs them: under DESTDIR with the default prefix /usr/local, and under two PREFIXes of their
-# own. The install puts the Debian package's layout under the prefix and the command runs from
+# runs them: under DESTDIR with the default prefix /usr/local, under two PREFIXes of their own,
+# and one PREFIX installed twice and staged under DESTDIR as well. The install puts the Debian package's layout under the prefix and the command runs from
 # there; the uninstall of a prefix takes away exactly what was installed there, the folders the
 # install made included, leaving what was there before and every other prefix's install;
 # neither writes anything into the source but its build folder.
@@ -126,6 +126,33 @@ uninstall_keeps_a_users_file() {
         fail "make uninstall left more than the user's file under the prefix:" $left
 }
 uninstall_keeps_a_users_file
+
+# One PREFIX installed twice straight into place, then once more into a DESTDIR staging tree:
+# two records, one for each place. The second install keeps in its record the folders the first
+# made, and the uninstall of each place takes away its own install alone.
+installs_are_recorded_per_place() {
+    local places=$work/places
+    local system="$places/system prefix" stage=$places/stage
+    mkdir "$places"
+    everything_under "$places" >"$work/places-before"
+    installed_files "$source" | sed 's|^/usr/|/|' >"$work/places-layout"
+    make_target "$work/place-first.log" install PREFIX="$system" || return 0
+    make_target "$work/place-again.log" install PREFIX="$system" || return 0
+    make_target "$work/place-staged.log" install PREFIX="$system" DESTDIR="$stage" || return 0
+    make_target "$work/place-unstaged.log" uninstall PREFIX="$system" DESTDIR="$stage" ||
+        return 0
+    [ ! -e "$stage" ] || fail "make uninstall DESTDIR=... left the staging tree it had made:" \
+        "$(everything_under "$stage")"
+    diff -q "$work/places-layout" <(files_under "$system") >/dev/null ||
+        fail "make uninstall DESTDIR=... took files from the same PREFIX installed without it"
+    make_target "$work/place-system.log" uninstall PREFIX="$system" || return 0
+    if ! diff "$work/places-before" <(everything_under "$places") >"$work/places.diff"; then
+        fail "make uninstall after a second make install did not leave the place as it was" \
+            "(< before, > after):"
+        cat "$work/places.diff"
+    fi
+}
+installs_are_recorded_per_place
 
 if ! diff "$work/tree-before" <(listing) >"$work/tree.diff"; then
     fail "make install or uninstall wrote into the source outside build/ (< before, > after):"
