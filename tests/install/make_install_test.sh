@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # make install and make uninstall, run in the unpacked source tarball as a user of the tarball
 # runs them: under DESTDIR with the default prefix /usr/local, under two PREFIXes of their own,
-# and one PREFIX installed twice and staged under DESTDIR as well. The install puts the Debian package's layout under the prefix and the command runs from
-# there; the uninstall of a prefix takes away exactly what was installed there, the folders the
-# install made included, leaving what was there before and every other prefix's install;
-# neither writes anything into the source but its build folder.
+# and one PREFIX installed twice and staged under DESTDIR as well. The install puts the Debian
+# package's layout under the prefix and the command runs from there; the uninstall of a prefix
+# takes away exactly what was installed there, the folders the install made included, leaving
+# what was there before and every other prefix's install; neither writes anything into the
+# source but its build folder.
 set -euo pipefail
 export LC_ALL=C
 
