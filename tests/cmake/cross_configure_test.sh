@@ -2,8 +2,10 @@
 # A cross build with no emulator to run the target's programs configures: the signals' default
 # actions cannot be tried there, so they come from COMFORT_ENDS_<signal> (the Linux answers by
 # default), the configure says which it assumed, and those reach the console's compile. For a
-# system with no default the configure stops and names the variables to set.
-# The toolchain files name the host's compiler, so no cross compiler is needed.
+# system with no default the configure stops and names the variables to set. With an emulator
+# the configure tries them in it, for any system, and asks for nothing.
+# The toolchain files name the host's compiler, so no cross compiler is needed, and the emulator
+# runs the host's programs as they are.
 set -euo pipefail
 
 cmake=$1
@@ -13,6 +15,8 @@ compiler=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+printf '#!/bin/sh\nexec "$@"\n' >"$work/emulator"
+chmod +x "$work/emulator"
 
 # case | system | extra arguments | configure succeeds | the status line | signals.cpp compiled with
 cases=(
@@ -20,6 +24,7 @@ cases=(
     "SIGPWR given|Linux|-DCOMFORT_ENDS_SIGPWR=0|yes|SIGPOLL ends, SIGIO ends, SIGPWR does not end, SIGSTKFLT ends|-DCOMFORT_ENDS_SIGPWR=0"
     "no default|FreeBSD||no|-DCOMFORT_ENDS_SIGIO=1 or 0|"
     "all given|FreeBSD|-DCOMFORT_ENDS_SIGPOLL=0 -DCOMFORT_ENDS_SIGIO=0 -DCOMFORT_ENDS_SIGPWR=0 -DCOMFORT_ENDS_SIGSTKFLT=1|yes|SIGPOLL does not end, SIGIO does not end, SIGPWR does not end, SIGSTKFLT ends|-DCOMFORT_ENDS_SIGIO=0"
+    "tried in an emulator|FreeBSD|-DCMAKE_CROSSCOMPILING_EMULATOR=$work/emulator|yes|Performing Test COMFORT_DEFAULT_SIGIO_ENDS - Success|-DCOMFORT_ENDS_SIGIO=1"
 )
 number=0
 for entry in "${cases[@]}"; do
@@ -48,7 +53,7 @@ for entry in "${cases[@]}"; do
         problem="console/signals/signals.cpp is not compiled with $definition"
     fi
     if [ -n "$problem" ]; then
-        echo "FAIL: cross build for $system without an emulator, $name: $problem"
+        echo "FAIL: cross build for $system, $name: $problem"
         sed 's/^/    /' "$work/log" | tail -20
         failed=1
     fi
