@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ clang libclang-rt-14-dev libgtest-dev libvterm-dev pkg-config man-db groff-base
-    dpkg-dev file lintian git clang-tidy clang-format libbenchmark-dev)
+    dpkg-dev file lintian git clang-tidy clang-format libbenchmark-dev gdb)
 
 # Elsewhere than on Debian the names differ: README.md says what to install.
 if ! command -v dpkg-query >/dev/null 2>&1; then
