@@ -55,3 +55,15 @@ void start_console() {
         end_program(END_REFUSED, "the terminal cannot be put in key mode", errno);
     }
 }
+
+bool stop_while_in_background() {
+    if (!in_background()) {
+        return false;
+    }
+    restore_terminal_for_stop();
+    if (!wait_for_the_foreground()) {
+        end_program(END_REFUSED, LEFT_IN_ORPHANED_BACKGROUND);
+    }
+    (void)enter_key_mode();
+    return true;
+}

@@ -17,3 +17,8 @@ inline constexpr char CANNOT_SHOW[] =
 inline constexpr char IN_ORPHANED_BACKGROUND[] =
     "started in the background of a process group that can never have the terminal; run it in "
     "the foreground";
+
+// And when its process group lost the foreground for good while it ran.
+inline constexpr char LEFT_IN_ORPHANED_BACKGROUND[] =
+    "left in the background of a process group that can never have the terminal again; run it "
+    "in the foreground";

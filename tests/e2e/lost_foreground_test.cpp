@@ -1,0 +1,86 @@
+// A process group that loses the foreground with no signal to say so: `sh -c 'comfort-advisor
+// </dev/tty & sleep 1'` in an interactive shell starts the program in the script's foreground
+// group, and when the script ends the shell takes the terminal back. The group is then in the
+// background and orphaned: nothing can bring it back, and its stops are discarded.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "advisor_run.h"
+
+namespace {
+
+// The script's foreground job starts the program, keeps its status, and ends once the test
+// says so; the shell then has the terminal back, and waits for the program's status.
+const char* const LOSING_SCRIPT =
+    R"sh(exec 3>&2 2>/dev/tty  # job control takes the terminal from here
+set -m
+export SCRATCH
+bash -c '{ "$@" < "$KEYBOARD" 2>&3 & echo $! > "$SCRATCH/pid"; wait $!; echo $? > "$SCRATCH/status"; } &
+    until [ -e "$SCRATCH/go" ]; do sleep 0.01; done' - "${ADVISOR[@]}"
+until [ -s "$SCRATCH/status" ]; do sleep 0.05; done
+exit "$(cat "$SCRATCH/status")")sh";
+
+struct LostCase {
+    const char* name;
+    const char* keyboard;
+    bool at_menu;       // lost at the menu's key wait rather than during the title's pause
+    const char* typed;  // typed into the shell once it has the terminal back
+};
+
+void PrintTo(const LostCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LostForeground : public ::testing::TestWithParam<LostCase> {};
+
+// Whether the foreground was lost before the next screen or at a key wait, the program paints
+// nothing more over the shell's screen: it says in one line why it ends, ends with status 1, and
+// leaves the terminal in the modes it found.
+TEST_P(LostForeground, EndsWithoutPaintingOverTheShell) {
+    const LostCase& c = GetParam();
+    setenv("KEYBOARD", c.keyboard, 1);
+    const ShellScript shell(LOSING_SCRIPT);
+    PtySession::Options options;
+    options.errors_to_pipe = true;
+    auto session = shell.start(options);
+    unsetenv("KEYBOARD");
+    const std::string shown = c.at_menu ? painted(TITLE) + menu_bytes() : painted(TITLE);
+    ASSERT_TRUE(session->wait_until([&] { return session->raw() == shown; }))
+        << ::testing::PrintToString(session->raw().substr(0, 80));
+    ASSERT_TRUE(session->wait_until([&] { return shell.number_in("pid") > 0; }));
+    const pid_t program = shell.number_in("pid");
+    shell.put_file("go", "\n");
+    ASSERT_TRUE(session->wait_until([&] {
+        return session->foreground_group() > 0 && session->foreground_group() != getpgid(program);
+    })) << "the shell did not take the terminal back";
+    session->send(c.typed);
+    // No child of the test's: killed here should it outlive the deadline.
+    const std::optional<int> status = session->wait_for_exit();
+    if (!process_gone(program)) {
+        kill(program, SIGKILL);
+    }
+    EXPECT_TRUE(exited_with(status, 1));
+    EXPECT_EQ(session->raw(), shown) << "written over the shell's screen";
+    EXPECT_TRUE(session->errors().size() > 1 && session->errors().ends_with("\n") &&
+                session->errors().find('\n') == session->errors().size() - 1)
+        << "not one line on standard error: " << ::testing::PrintToString(session->errors());
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+}
+
+const LostCase LOST_CASES[] = {
+    {"DuringTheTitle", "/dev/tty", false, ""},
+    {"DuringTheTitleWithNoKeyboard", "/dev/null", false, ""},
+    {"AtTheMenuWhenTheUserTypes", "/dev/tty", true, "x"},
+};
+
+INSTANTIATE_TEST_SUITE_P(JobControl, LostForeground, ::testing::ValuesIn(LOST_CASES),
+                         [](const ::testing::TestParamInfo<LostCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
