@@ -14,14 +14,14 @@
 namespace {
 
 // Before anything else is opened, so that nothing the program opens takes the place of the
-// keyboard, the screen or standard error. open() takes the lowest free descriptor: the closed one.
+// keyboard, the screen or standard error. open() takes the lowest free descriptor, which is the
+// closed one: those below it are open by then.
 bool open_closed_standard_files() {
     for (int file = STDIN_FILENO; file <= STDERR_FILENO; ++file) {
         if (fcntl(file, F_GETFD) != -1 || errno != EBADF) {
             continue;
         }
-        const int opened = retried([] { return open("/dev/null", O_RDWR); });
-        if (opened != file) {
+        if (retried([] { return open("/dev/null", O_RDWR); }) < 0) {
             return false;
         }
     }
