@@ -3,15 +3,45 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "console/output/ending.h"
 #include "console/signals/signals.h"
 #include "console/signals/wait.h"
 #include "console/terminal/file_wait.h"
 #include "console/terminal/terminal.h"
-#include "console/terminal/terminal_kind.h"
 
 namespace {
+
+// What the program says on standard error, after its name, when the terminal says it cannot show
+// the screens (TERM=dumb, as in an editor's shell buffer).
+constexpr char CANNOT_SHOW[] =
+    "this terminal (TERM=dumb) cannot show the advisor's screens; run it in a terminal that "
+    "understands ANSI control sequences";
+
+// And when it was started in the background of a process group that can never have the
+// terminal (`(comfort-advisor &)` in a shell): such a group can neither stop nor be brought to
+// the foreground.
+constexpr char IN_ORPHANED_BACKGROUND[] =
+    "started in the background of a process group that can never have the terminal; run it in "
+    "the foreground";
+
+// And when its process group lost the foreground for good while it ran.
+constexpr char LEFT_IN_ORPHANED_BACKGROUND[] =
+    "left in the background of a process group that can never have the terminal again; run it "
+    "in the foreground";
+
+// Before anything is set or written: false for a screen that is a terminal which says it cannot
+// show the screens. Where the screen is no terminal (a script, a pipe) TERM means nothing to the
+// output, and it is not looked at; nor is a TERM that is unset.
+bool screens_can_show() {
+    if (isatty(STDOUT_FILENO) != 1) {
+        return true;
+    }
+    const char* kind = std::getenv("TERM");
+    return kind == nullptr || std::strcmp(kind, "dumb") != 0;
+}
 
 // Before anything else is opened, so that nothing the program opens takes the place of the
 // keyboard, the screen or standard error. open() takes the lowest free descriptor, which is the
