@@ -8,7 +8,6 @@
 #include "console/signals/wait.h"
 #include "console/start/start.h"
 #include "console/terminal/terminal.h"
-#include "screen/cursor.h"
 #include "screen/message_panel.h"
 #include "screen/picture.h"
 #include "screen/shown.h"

@@ -5,8 +5,8 @@
 #include "console/terminal/sequences.h"
 #include "console/terminal/terminal.h"
 #include "screen/ansi_control.h"
-#include "screen/clear.h"
 #include "screen/picture.h"
+#include "screen/shown.h"
 
 namespace {
 
