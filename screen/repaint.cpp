@@ -49,7 +49,7 @@ bool repaint_screen() {
         return true;
     }
     (void)stop_while_in_background();
-    if (fit_screen() != FITS) {
+    if (show_notice_if_too_small() != FITS) {
         return false;
     }
     paint_picture(picture);

@@ -18,8 +18,9 @@ enum Fit {
     LEFT_OUT,      // the picture is left out, and nothing is shown (see below)
 };
 
-// Before a picture is painted: the screen's size as it is now decides.
-Fit fit_screen();
+// Before a picture is painted: by the screen's size as it is now, the notice instead of the
+// picture, or the picture left out, or neither.
+Fit show_notice_if_too_small();
 
 // Whether the notice is what the screen shows.
 bool notice_shown();
