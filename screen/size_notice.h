@@ -2,7 +2,7 @@
 
 #include "console/terminal/screen_size.h"
 
-// The notice shown instead of a picture on a terminal too small for it: in plain words at the
+// The notice shown instead of a picture on a terminal too small for it: in plain text at the
 // top left, with the cursor hidden, until the terminal has been made large enough. It is a
 // screen of the one event loop (repaint.h): Q (either case) or Ctrl-C there ends the program,
 // leaving the screen cleared, and every other key is dropped.

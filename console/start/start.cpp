@@ -74,7 +74,7 @@ void start_console() {
         end_program(END_REFUSED, "no pipe for the signals", errno);
     }
     // What the signals record from here on is kept: a stop that comes before key mode is taken
-    // at the first wait, once the program has something to give back.
+    // at the first wait, once the program has modes to restore.
     catch_signals();
     // Started in the background (with `&`, or with a pipe for the keyboard), the program waits
     // to be brought to the foreground before it sets or writes anything.

@@ -24,8 +24,8 @@ volatile sig_atomic_t state = UNTOUCHED;
 volatile sig_atomic_t teardown_begun = 0;
 volatile sig_atomic_t painted = 0;
 volatile sig_atomic_t cleared_for_end = 0;
-// Whether the program was in the background when an ending signal's handler gave the modes
-// back, for the screen after them.
+// Whether the program was in the background when an ending signal's handler restored the
+// modes, for the screen after them.
 volatile sig_atomic_t ended_in_background = 0;
 
 // What the screen is, as far as restoring it goes.
@@ -53,6 +53,8 @@ constexpr int TEARDOWN_ATTEMPTS = 4;
 // A terminal that does not say its height is taken to have the usual 24 rows.
 constexpr int ROWS_WHEN_UNKNOWN = 24;
 
+// A terminal with no foreground to tell (not the program's controlling one, or hung up, where
+// tcgetpgrp fails) is nobody else's.
 bool foreground_elsewhere(int file) {
     const pid_t foreground = tcgetpgrp(file);
     return foreground > 0 && foreground != getpgrp();
@@ -75,7 +77,7 @@ bool still_in_key_mode() {
 }
 
 // The one guard of every change of the modes. In the foreground any change goes through; in the
-// background only the found modes given back over the program's own key mode. SIGTTOU is held
+// background only a restore of the saved modes over the program's own key mode. SIGTTOU is held
 // meanwhile: from the background tcsetattr would stop the program instead. False, with errno
 // (EPERM for a refusal), when the modes were not set.
 bool set_modes(const termios& modes) {
@@ -162,13 +164,13 @@ bool pipe_read_in_time() {
     return false;
 }
 
-// A terminal whose other side has gone (a closed window) has no modes left to give back.
+// A terminal whose other side has gone (a closed window) has no modes left to restore.
 bool hung_up(int file) {
     pollfd watched{file, POLLIN, 0};
     return poll(&watched, 1, 0) > 0 && (watched.revents & POLLHUP) != 0;
 }
 
-// The modes the program found, for good, if it may have changed them. Keys typed for the
+// The saved modes restored for good, if the program may have changed them. Keys typed for the
 // program that it never read are the program's: they go with it rather than to the shell. In
 // the background the keyboard's queue is the foreground's, and stays. False, with errno, when
 // the terminal refused the modes.
@@ -194,9 +196,9 @@ enum RestoreFor { RESTORE_FOR_STOP, RESTORE_FOR_END };
 
 // Never from the background, where the screen is someone else's: nothing is written over it.
 // Plain attributes and the cursor shown whatever standard output is: a pipe may well end on a
-// terminal. Through a pipe, a stop's words go straight to the keyboard's terminal once the pipe
-// is read, since the stop stops its reader too; the last words go into the pipe, and to the
-// terminal as well unless the pipe is read in time.
+// terminal. Through a pipe, a stop's sequences go straight to the keyboard's terminal once the
+// pipe is read, since the stop stops its reader too; the end's go into the pipe, so that a log
+// ends as the screen does, and to the terminal as well unless the pipe is read in time.
 void write_restore_sequences(CursorAtEnd where, int rows, RestoreFor restore_for) {
     Composed sequences = compose(WITH_ESC, SEQ_SET_ATTRIBUTE, &SGR_PLAIN, 1);
     append(sequences, WITH_ESC, SEQ_SHOW_CURSOR);
@@ -245,7 +247,7 @@ bool start_terminal() {
     } else if (keyboard_is_terminal && is_pipe(STDOUT_FILENO)) {
         screen_kind = SCREEN_PIPE_TO_KEYBOARD;
         restore_to = open_by_name(STDIN_FILENO, O_WRONLY | O_NONBLOCK);
-        (void)keyboard_rows();  // for an ending signal's words
+        (void)keyboard_rows();  // for an ending signal's clean-up
     }
     echo_to = open_echo_file();
     return true;
@@ -264,7 +266,7 @@ bool enter_key_mode() {
     modes.c_iflag |= ICRNL;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    // Marked first: an ending signal from here on gives the found modes back.
+    // Marked first: an ending signal from here on restores the saved modes.
     state = KEY_MODE;
     return set_modes(modes);
 }
