@@ -15,7 +15,7 @@
 
 namespace {
 
-enum TerminalState { UNTOUCHED, KEY_MODE, GIVEN_BACK, TORN_DOWN };
+enum TerminalState { UNTOUCHED, KEY_MODE, RESTORED, TORN_DOWN };
 
 // Shared with an ending signal's handler, which never returns to the main flow once it has
 // begun a teardown, and does nothing once the main flow has begun one (the main flow holds the
@@ -36,7 +36,7 @@ enum ScreenKind {
 };
 
 // Noted once at start, before any handler can need them, and never changed after.
-termios found_modes{};
+termios saved_modes{};
 termios key_modes{};  // as the program set them
 bool keyboard_is_terminal = false;
 ScreenKind screen_kind = SCREEN_ELSEWHERE;
@@ -81,8 +81,8 @@ bool still_in_key_mode() {
 // meanwhile: from the background tcsetattr would stop the program instead. False, with errno
 // (EPERM for a refusal), when the modes were not set.
 bool set_modes(const termios& modes) {
-    const bool giving_back = &modes == &found_modes;
-    if (in_background() && !(giving_back && still_in_key_mode())) {
+    const bool restoring = &modes == &saved_modes;
+    if (in_background() && !(restoring && still_in_key_mode())) {
         errno = EPERM;
         return false;
     }
@@ -174,11 +174,11 @@ bool hung_up(int file) {
 // program that it never read are the program's: they go with it rather than to the shell. In
 // the background the keyboard's queue is the foreground's, and stays. False, with errno, when
 // the terminal refused the modes.
-bool give_modes_back_for_good() {
+bool restore_modes_for_good() {
     bool restored = true;
     if (state == KEY_MODE) {
         const bool background = in_background();
-        if (set_modes(found_modes)) {
+        if (set_modes(saved_modes)) {
             if (!background) {
                 (void)tcflush(STDIN_FILENO, TCIFLUSH);
             }
@@ -236,7 +236,7 @@ int rows_now() {
 }  // namespace
 
 bool start_terminal() {
-    if (retried([] { return tcgetattr(STDIN_FILENO, &found_modes); }) == 0) {
+    if (retried([] { return tcgetattr(STDIN_FILENO, &saved_modes); }) == 0) {
         keyboard_is_terminal = true;
     } else if (errno != ENOTTY && errno != EBADF && errno != EINVAL) {
         return false;  // a terminal, but one whose modes cannot be had
@@ -258,7 +258,7 @@ bool enter_key_mode() {
         return true;
     }
     termios& modes = key_modes;
-    modes = found_modes;
+    modes = saved_modes;
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     // Enter is a line end even where the user had CR left alone, and Ctrl-S is a key, not a
     // stop of the output.
@@ -272,8 +272,8 @@ bool enter_key_mode() {
 }
 
 void restore_terminal_for_stop() {
-    if (state == KEY_MODE && set_modes(found_modes)) {
-        state = GIVEN_BACK;  // marked only once they are back
+    if (state == KEY_MODE && set_modes(saved_modes)) {
+        state = RESTORED;  // marked only once they are back
     }
     if (!in_background()) {
         write_restore_sequences(CURSOR_BELOW_PICTURE, rows_now(), RESTORE_FOR_STOP);
@@ -310,7 +310,7 @@ bool tear_down(CursorAtEnd where, bool restore_screen) {
         return true;
     }
     teardown_begun = 1;
-    const bool restored = give_modes_back_for_good();
+    const bool restored = restore_modes_for_good();
     const int saved_errno = errno;
     if (restore_screen && !in_background()) {
         write_restore_sequences(where, rows_now(), RESTORE_FOR_END);
@@ -325,7 +325,7 @@ bool restore_modes_in_handler() {
     }
     teardown_begun = 1;
     ended_in_background = in_background() ? 1 : 0;
-    (void)give_modes_back_for_good();
+    (void)restore_modes_for_good();
     return true;
 }
 
@@ -345,8 +345,8 @@ EditingKeys editing_keys() {
     if (!keyboard_is_terminal) {
         return {0x7F, 0x15, 0x17};
     }
-    return {editing_key(found_modes.c_cc[VERASE]), editing_key(found_modes.c_cc[VKILL]),
-            editing_key(found_modes.c_cc[VWERASE])};
+    return {editing_key(saved_modes.c_cc[VERASE]), editing_key(saved_modes.c_cc[VKILL]),
+            editing_key(saved_modes.c_cc[VWERASE])};
 }
 
 int echo_file() {
