@@ -88,6 +88,25 @@ INSTANTIATE_TEST_SUITE_P(JobControl, LostForeground, ::testing::ValuesIn(LOST_CA
 
 namespace {
 
+// A shell job whose shell gives the terminal to another of its jobs, with no stop to say so: at
+// the next paint (after a resize the test sends) the program restores the terminal and stops
+// for the foreground, painting nothing; `fg` paints its screen anew.
+TEST(JobControl, AJobThatLosesTheForegroundWithoutAStopStopsForIt) {
+    PtySession::Options options;
+    options.as_shell_job = true;
+    options.with_foreground_holder = true;
+    auto session = start_at_menu(options);
+    session->take_foreground();
+    const std::string before = session->raw();
+    session->signal(SIGWINCH);
+    ASSERT_TRUE(session->wait_for_stops(1)) << "it did not stop for the foreground";
+    EXPECT_EQ(session->raw().substr(before.size()), "") << "written over the other job's screen";
+    EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
+    session->continue_job();
+    EXPECT_TRUE(session->wait_until([&] { return session->raw() == before + menu_bytes(); }))
+        << ::testing::PrintToString(session->raw().substr(before.size()).substr(0, 200));
+}
+
 // In the background of an orphaned group (another group took the foreground: the session's
 // holder here), with keys from a pipe, so that only the screen's terminal tells the background.
 struct OrphanedCase {
