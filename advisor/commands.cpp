@@ -4,10 +4,10 @@
 #include "advisor/picture_names.h"
 #include "console/keys/keys.h"
 #include "console/output/output.h"
-#include "screen/clear.h"
 #include "screen/message_panel.h"
 #include "screen/picture.h"
 #include "screen/repaint.h"
+#include "screen/shown.h"
 #include "screen/size_notice.h"
 
 namespace {

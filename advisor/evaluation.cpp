@@ -6,9 +6,9 @@
 #include "advisor/discomfort_table.h"
 #include "advisor/number_entry.h"
 #include "console/output/output.h"
-#include "screen/cursor.h"
 #include "screen/message_panel.h"
 #include "screen/repaint.h"
+#include "screen/shown.h"
 
 namespace {
 

@@ -54,7 +54,7 @@ constexpr PlacedText TEMPERATURE_RANGE[] = {
 constexpr PlacedText HUMIDITY_RANGE[] = {
     {16, 13, "Out of range.\a"}, {17, 15, "Must be 0 to 100."}, {18, 16, "(Press a key)"}};
 
-// A repaint writes the words again but does not beep again.
+// A repaint writes the text again but does not beep again.
 enum Bell { WITH_BELL, WITHOUT_BELL };
 
 void write_text(const char* text, Bell bell) {

@@ -28,5 +28,5 @@ inline constexpr MessageCode MSG_HUMIDITY_RANGE = 92;
 // where the last text ends, so a prompt is followed by the value the user types.
 void show_message(MessageCode code);
 
-// The message once more, as when the screen is painted again: the same words, no beep.
+// The message once more, as when the screen is painted again: the same text, no beep.
 void show_message_again(MessageCode code);

@@ -6,8 +6,8 @@
 #include "console/keys/keys.h"
 #include "console/signals/signals.h"
 #include "console/signals/wait.h"
+#include "console/start/start.h"
 #include "console/terminal/terminal.h"
-#include "screen/cursor.h"
 #include "screen/message_panel.h"
 #include "screen/picture.h"
 #include "screen/shown.h"
@@ -15,25 +15,27 @@
 
 namespace {
 
-// Acts on what the signals recorded, the only place that does. True when the screen must be
-// painted anew.
+// Acts on what the signals recorded, the only place that does, and on a foreground lost with
+// no signal to say so. True when the screen must be painted anew.
 bool handle_events() {
     bool changed = false;
     for (;;) {
         const Events events = take_events();
         if (events.stop == 0 && !events.continued && !events.resized) {
-            // Left in the background of a group the system never stops (an orphaned one), the
-            // program has no screen to paint, and waits on without touching the terminal.
-            return changed && !in_background();
+            if (!stop_while_in_background()) {
+                return changed;
+            }
+            changed = true;
+            continue;
         }
         changed = true;
         if (events.stop != 0) {
             restore_terminal_for_stop();
             // Also when the stop was discarded (an orphaned process group): no continue comes.
             (void)stop_by(events.stop, events.stop_number);
-            (void)resume_terminal();
-        } else if (events.continued) {
-            (void)resume_terminal();
+        }
+        if ((events.stop != 0 || events.continued) && !stop_while_in_background()) {
+            (void)enter_key_mode();
         }
     }
 }
@@ -46,7 +48,8 @@ bool repaint_screen() {
     if (picture == nullptr) {
         return true;
     }
-    if (fit_screen() != FITS) {
+    (void)stop_while_in_background();
+    if (show_notice_if_too_small() != FITS) {
         return false;
     }
     paint_picture(picture);

@@ -3,8 +3,9 @@
 #include <span>
 
 // The one event loop. Every wait of the program's flow goes through here, and only here is
-// anything done about what the signals recorded: a stop gives the terminal back, stops the
-// program and takes the terminal again once it is continued; a continue takes it again; and
+// anything done about what the signals recorded: a stop restores the terminal, stops the
+// program and takes the terminal again once it is continued; a continue takes it again; a
+// foreground lost with no stop to say so is seen to as a stop (console/start/start.h); and
 // after each of these, and after a resize, the screen is painted anew as it was last shown
 // (or the size notice instead, while the screen is too small), and the wait goes on.
 

@@ -1,5 +1,11 @@
 #include "screen/shown.h"
 
+#include "console/output/ending.h"
+#include "console/output/output.h"
+#include "console/start/start.h"
+#include "console/terminal/sequences.h"
+#include "screen/ansi_control.h"
+
 namespace {
 
 const char* picture = nullptr;
@@ -19,10 +25,6 @@ void note_message(std::int16_t code) {
     message = code;
 }
 
-void note_cursor_hidden(bool is_hidden) {
-    hidden = is_hidden;
-}
-
 const char* shown_picture() {
     return picture;
 }
@@ -33,4 +35,23 @@ std::int16_t shown_message() {
 
 bool cursor_hidden() {
     return hidden;
+}
+
+void hide_cursor() {
+    hidden = true;
+    put_sequence(SEQ_HIDE_CURSOR);
+}
+
+void show_cursor() {
+    hidden = false;
+    put_sequence(SEQ_SHOW_CURSOR);
+}
+
+void clear_screen_and_end() {
+    (void)stop_while_in_background();
+    begin_clearing_for_end();
+    ansi_control(CTL_SET_ATTRIBUTE, SGR_PLAIN);
+    ansi_control(CTL_CLEAR_SCREEN);
+    ansi_control(CTL_MOVE_TO, 1, 1);
+    end_program(END_ON_CLEARED_SCREEN);
 }

@@ -5,8 +5,8 @@
 #include "console/terminal/sequences.h"
 #include "console/terminal/terminal.h"
 #include "screen/ansi_control.h"
-#include "screen/clear.h"
 #include "screen/picture.h"
+#include "screen/shown.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ bool screen_fits(ScreenSize size) {
     return !known || (size.rows >= PICTURE_ROWS && size.columns >= PICTURE_COLUMNS);
 }
 
-Fit fit_screen() {
+Fit show_notice_if_too_small() {
     const ScreenSize size = screen_size();
     shown = false;
     left_out = leave_out && !screen_fits(size);

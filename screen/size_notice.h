@@ -2,7 +2,7 @@
 
 #include "console/terminal/screen_size.h"
 
-// The notice shown instead of a picture on a terminal too small for it: in plain words at the
+// The notice shown instead of a picture on a terminal too small for it: in plain text at the
 // top left, with the cursor hidden, until the terminal has been made large enough. It is a
 // screen of the one event loop (repaint.h): Q (either case) or Ctrl-C there ends the program,
 // leaving the screen cleared, and every other key is dropped.
@@ -18,8 +18,9 @@ enum Fit {
     LEFT_OUT,      // the picture is left out, and nothing is shown (see below)
 };
 
-// Before a picture is painted: the screen's size as it is now decides.
-Fit fit_screen();
+// Before a picture is painted: by the screen's size as it is now, the notice instead of the
+// picture, or the picture left out, or neither.
+Fit show_notice_if_too_small();
 
 // Whether the notice is what the screen shows.
 bool notice_shown();

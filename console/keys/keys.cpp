@@ -6,6 +6,7 @@
 #include "console/output/ending.h"
 #include "console/signals/signals.h"
 #include "console/signals/wait.h"
+#include "console/terminal/terminal.h"
 
 // The key reader is one state machine, in the shape terminals parse the same grammar with: a
 // table of (state, byte range) -> (action, next state), and one loop that feeds it a byte at a
@@ -58,6 +59,10 @@ int input_byte(int milliseconds) {
             // and again.
             if (count == 0 || (errno != EINTR && errno != EAGAIN) ||
                 (errno == EAGAIN && ready == WAIT_FAILED)) {
+                // A read from the background (EIO in an orphaned group) is the event loop's.
+                if (count < 0 && in_background()) {
+                    return EVENT;
+                }
                 end_program(END_BELOW_PICTURE);
             }
             continue;  // cut short, or a keyboard left non-blocking by another program

@@ -15,8 +15,9 @@
 inline constexpr int KEY_ESCAPE = 27;
 inline constexpr int KEY_CTRL_C = 3;
 
-// Returned instead of a key when a signal recorded something before the key was whole. A key
-// that is already in (the byte that ended the last one) comes first.
+// Returned instead of a key when a signal recorded something before the key was whole, or when
+// the keyboard cannot be read from the background. A key that is already in (the byte that
+// ended the last one) comes first.
 inline constexpr int KEY_EVENT = 256;
 
 // Waits for one key, without echo and without Enter, and returns its code (0 to 255), or

@@ -296,14 +296,6 @@ bool wait_for_the_foreground() {
     return true;
 }
 
-bool resume_terminal() {
-    if (!wait_for_the_foreground()) {
-        return false;
-    }
-    (void)enter_key_mode();
-    return true;
-}
-
 void hold_ending_signals() {
     const sigset_t ending = ending_set();
     sigprocmask(SIG_BLOCK, &ending, nullptr);

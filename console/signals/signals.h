@@ -36,10 +36,6 @@ bool stop_by(int signal_number, int since);
 // of an orphaned process group, whose stops the system discards.
 bool wait_for_the_foreground();
 
-// Once continued: the foreground, then key mode again (a terminal that refuses it now shows it
-// at the next key, which needs Enter). False as above.
-bool resume_terminal();
-
 // Every ending signal held, for an end under way in the main flow: the modes and the last words
 // go out whole.
 void hold_ending_signals();

@@ -7,3 +7,11 @@
 // keyboard that is a terminal but cannot be set up ends the program here, before anything is
 // painted.
 void start_console();
+
+// For a process group that lost the foreground with no stop to say so (the shell took the
+// terminal back when the script that started the program ended), and after a stop or a
+// continue. In the background the program stops until it has the foreground again, with the
+// terminal restored meanwhile, then enters key mode: true when it stopped. In the background of
+// an orphaned group, which can never have the terminal again, it ends as a start there does:
+// the modes restored if they are still the program's own, one line on standard error, status 1.
+bool stop_while_in_background();

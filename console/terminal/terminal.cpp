@@ -15,7 +15,7 @@
 
 namespace {
 
-enum TerminalState { UNTOUCHED, KEY_MODE, GIVEN_BACK, TORN_DOWN };
+enum TerminalState { UNTOUCHED, KEY_MODE, RESTORED, TORN_DOWN };
 
 // Shared with an ending signal's handler, which never returns to the main flow once it has
 // begun a teardown, and does nothing once the main flow has begun one (the main flow holds the
@@ -24,8 +24,8 @@ volatile sig_atomic_t state = UNTOUCHED;
 volatile sig_atomic_t teardown_begun = 0;
 volatile sig_atomic_t painted = 0;
 volatile sig_atomic_t cleared_for_end = 0;
-// Whether the program was in the background when an ending signal's handler gave the modes
-// back, for the screen after them.
+// Whether the program was in the background when an ending signal's handler restored the
+// modes, for the screen after them.
 volatile sig_atomic_t ended_in_background = 0;
 
 // What the screen is, as far as restoring it goes.
@@ -36,7 +36,7 @@ enum ScreenKind {
 };
 
 // Noted once at start, before any handler can need them, and never changed after.
-termios found_modes{};
+termios saved_modes{};
 termios key_modes{};  // as the program set them
 bool keyboard_is_terminal = false;
 ScreenKind screen_kind = SCREEN_ELSEWHERE;
@@ -53,6 +53,8 @@ constexpr int TEARDOWN_ATTEMPTS = 4;
 // A terminal that does not say its height is taken to have the usual 24 rows.
 constexpr int ROWS_WHEN_UNKNOWN = 24;
 
+// A terminal with no foreground to tell (not the program's controlling one, or hung up, where
+// tcgetpgrp fails) is nobody else's.
 bool foreground_elsewhere(int file) {
     const pid_t foreground = tcgetpgrp(file);
     return foreground > 0 && foreground != getpgrp();
@@ -75,12 +77,12 @@ bool still_in_key_mode() {
 }
 
 // The one guard of every change of the modes. In the foreground any change goes through; in the
-// background only the found modes given back over the program's own key mode. SIGTTOU is held
+// background only a restore of the saved modes over the program's own key mode. SIGTTOU is held
 // meanwhile: from the background tcsetattr would stop the program instead. False, with errno
 // (EPERM for a refusal), when the modes were not set.
 bool set_modes(const termios& modes) {
-    const bool giving_back = &modes == &found_modes;
-    if (in_background() && !(giving_back && still_in_key_mode())) {
+    const bool restoring = &modes == &saved_modes;
+    if (in_background() && !(restoring && still_in_key_mode())) {
         errno = EPERM;
         return false;
     }
@@ -162,21 +164,21 @@ bool pipe_read_in_time() {
     return false;
 }
 
-// A terminal whose other side has gone (a closed window) has no modes left to give back.
+// A terminal whose other side has gone (a closed window) has no modes left to restore.
 bool hung_up(int file) {
     pollfd watched{file, POLLIN, 0};
     return poll(&watched, 1, 0) > 0 && (watched.revents & POLLHUP) != 0;
 }
 
-// The modes the program found, for good, if it may have changed them. Keys typed for the
+// The saved modes restored for good, if the program may have changed them. Keys typed for the
 // program that it never read are the program's: they go with it rather than to the shell. In
 // the background the keyboard's queue is the foreground's, and stays. False, with errno, when
 // the terminal refused the modes.
-bool give_modes_back_for_good() {
+bool restore_modes_for_good() {
     bool restored = true;
     if (state == KEY_MODE) {
         const bool background = in_background();
-        if (set_modes(found_modes)) {
+        if (set_modes(saved_modes)) {
             if (!background) {
                 (void)tcflush(STDIN_FILENO, TCIFLUSH);
             }
@@ -194,9 +196,9 @@ enum RestoreFor { RESTORE_FOR_STOP, RESTORE_FOR_END };
 
 // Never from the background, where the screen is someone else's: nothing is written over it.
 // Plain attributes and the cursor shown whatever standard output is: a pipe may well end on a
-// terminal. Through a pipe, a stop's words go straight to the keyboard's terminal once the pipe
-// is read, since the stop stops its reader too; the last words go into the pipe, and to the
-// terminal as well unless the pipe is read in time.
+// terminal. Through a pipe, a stop's sequences go straight to the keyboard's terminal once the
+// pipe is read, since the stop stops its reader too; the end's go into the pipe, so that a log
+// ends as the screen does, and to the terminal as well unless the pipe is read in time.
 void write_restore_sequences(CursorAtEnd where, int rows, RestoreFor restore_for) {
     Composed sequences = compose(WITH_ESC, SEQ_SET_ATTRIBUTE, &SGR_PLAIN, 1);
     append(sequences, WITH_ESC, SEQ_SHOW_CURSOR);
@@ -234,7 +236,7 @@ int rows_now() {
 }  // namespace
 
 bool start_terminal() {
-    if (retried([] { return tcgetattr(STDIN_FILENO, &found_modes); }) == 0) {
+    if (retried([] { return tcgetattr(STDIN_FILENO, &saved_modes); }) == 0) {
         keyboard_is_terminal = true;
     } else if (errno != ENOTTY && errno != EBADF && errno != EINVAL) {
         return false;  // a terminal, but one whose modes cannot be had
@@ -245,7 +247,7 @@ bool start_terminal() {
     } else if (keyboard_is_terminal && is_pipe(STDOUT_FILENO)) {
         screen_kind = SCREEN_PIPE_TO_KEYBOARD;
         restore_to = open_by_name(STDIN_FILENO, O_WRONLY | O_NONBLOCK);
-        (void)keyboard_rows();  // for an ending signal's words
+        (void)keyboard_rows();  // for an ending signal's clean-up
     }
     echo_to = open_echo_file();
     return true;
@@ -256,7 +258,7 @@ bool enter_key_mode() {
         return true;
     }
     termios& modes = key_modes;
-    modes = found_modes;
+    modes = saved_modes;
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     // Enter is a line end even where the user had CR left alone, and Ctrl-S is a key, not a
     // stop of the output.
@@ -264,14 +266,14 @@ bool enter_key_mode() {
     modes.c_iflag |= ICRNL;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    // Marked first: an ending signal from here on gives the found modes back.
+    // Marked first: an ending signal from here on restores the saved modes.
     state = KEY_MODE;
     return set_modes(modes);
 }
 
 void restore_terminal_for_stop() {
-    if (state == KEY_MODE && set_modes(found_modes)) {
-        state = GIVEN_BACK;  // marked only once they are back
+    if (state == KEY_MODE && set_modes(saved_modes)) {
+        state = RESTORED;  // marked only once they are back
     }
     if (!in_background()) {
         write_restore_sequences(CURSOR_BELOW_PICTURE, rows_now(), RESTORE_FOR_STOP);
@@ -308,7 +310,7 @@ bool tear_down(CursorAtEnd where, bool restore_screen) {
         return true;
     }
     teardown_begun = 1;
-    const bool restored = give_modes_back_for_good();
+    const bool restored = restore_modes_for_good();
     const int saved_errno = errno;
     if (restore_screen && !in_background()) {
         write_restore_sequences(where, rows_now(), RESTORE_FOR_END);
@@ -323,7 +325,7 @@ bool restore_modes_in_handler() {
     }
     teardown_begun = 1;
     ended_in_background = in_background() ? 1 : 0;
-    (void)give_modes_back_for_good();
+    (void)restore_modes_for_good();
     return true;
 }
 
@@ -343,8 +345,8 @@ EditingKeys editing_keys() {
     if (!keyboard_is_terminal) {
         return {0x7F, 0x15, 0x17};
     }
-    return {editing_key(found_modes.c_cc[VERASE]), editing_key(found_modes.c_cc[VKILL]),
-            editing_key(found_modes.c_cc[VWERASE])};
+    return {editing_key(saved_modes.c_cc[VERASE]), editing_key(saved_modes.c_cc[VKILL]),
+            editing_key(saved_modes.c_cc[VWERASE])};
 }
 
 int echo_file() {

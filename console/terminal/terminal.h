@@ -2,41 +2,30 @@
 
 #include "console/terminal/sequences.h"
 
-// The terminal's modes, its foreground and its teardown. The keyboard stays in key mode for the
-// whole run: one key at a time, no echo, and Ctrl-C, Ctrl-Z and Ctrl-S/Ctrl-Q arrive as
-// ordinary keys; the entry field echoes and edits on top of it. When standard input is not a
-// terminal no mode is ever changed.
+// The terminal's modes, its foreground and its clean-up. The keyboard stays in raw mode for the
+// whole run (one key at a time, no echo, Ctrl-C, Ctrl-Z and Ctrl-S/Ctrl-Q as ordinary keys); the
+// entry field echoes and edits on top of it. A keyboard that is no terminal is never set.
 //
-//   untouched --enter_key_mode--> key mode --restore_terminal_for_stop--> given back
-//       |                          |    ^                               |
-//       |                          |    +--enter_key_mode (continued)---+
-//       +-------------+------------+------------------------------------+
-//                     | tear_down, or tear_down_in_handler
+//   untouched --enter_key_mode--> key mode --restore_terminal_for_stop--> restored
+//       |                          |    ^                                |
+//       |                          |    +--enter_key_mode (continued)----+
+//       +-------------+------------+-------------------------------------+
+//                     | tear_down, or an ending signal's handler
 //                     v
 //                  torn down (for good)
 //
-// The state says "key mode" from just before key mode is set until just after the modes the
-// program found are back, so an ending signal that lands at any moment of a change gives them
-// back. Every change of the modes goes through one guard: while another process group has the
-// foreground the modes are that group's, and the only change let through is the found modes
-// given back over the program's own key mode, where nobody has set modes of their own since.
-//
-// The screen is standard output. Where that is a pipe and the keyboard a terminal (`| cat`,
-// `| tee log`), the pipe is taken to end on the keyboard's terminal: the echo goes into the pipe
-// behind the screen it belongs to. A stop's words go straight to that terminal once the pipe
-// has been read, since the stop stops the pipe's reader too. The last words go into the pipe, so
-// that what reads it ends as the screen does, and to the terminal as well when the pipe is not
-// read in time (its reader stopped or gone).
+// The screen is standard output. A pipe there with the keyboard a terminal (`| cat`, `| tee log`)
+// is taken to end on the keyboard's terminal.
 
-// Notes the modes the program found and what the keyboard and the screen are. False, with
-// errno, when the keyboard is a terminal whose modes cannot be read.
+// Saves the terminal's modes and notes what the keyboard and the screen are. False, with errno,
+// when the keyboard is a terminal whose modes cannot be read.
 bool start_terminal();
 
 // False, with errno, when the terminal refuses key mode; false too in the background.
 bool enter_key_mode();
 
-// Before a stop: the modes the program found, and on the screen plain attributes, a visible
-// cursor and the cursor below the picture, unless the terminal is someone else's by now.
+// Before a stop: the saved modes restored, and on the screen plain attributes, a visible cursor
+// and the cursor below the picture, unless the terminal is someone else's by now.
 void restore_terminal_for_stop();
 
 // True while another process group has the foreground of the keyboard's terminal or of the
@@ -64,16 +53,16 @@ bool screen_is_terminal();
 // own), or where it is (on a screen the program has just cleared).
 enum CursorAtEnd { CURSOR_BELOW_PICTURE, CURSOR_ON_NEXT_LINE, CURSOR_WHERE_IT_IS };
 
-// The teardown, once: the modes the program found first, with what the keyboard still holds
-// for the program discarded (that needs no output to get through), then plain attributes and
-// a visible cursor, and the cursor as asked. The words are written only if the screen takes
-// them within a moment: a screen that has stopped reading cannot keep the program from
-// ending. `restore_screen` false leaves the screen alone (an end before anything was written).
-// False, with errno, when the terminal refused its modes. Any later teardown does nothing.
+// The clean-up, once: the saved modes first, with what the keyboard still holds for the program
+// discarded (that needs no output to get through), then plain attributes, a visible cursor, and
+// the cursor as asked. These sequences are written only if the screen takes them within a
+// moment: a screen that has stopped reading cannot keep the program from ending.
+// `restore_screen` false leaves the screen alone (an end before anything was written). False,
+// with errno, when the terminal refused its modes. Any later teardown does nothing.
 bool tear_down(CursorAtEnd where, bool restore_screen);
 
 // The same in two halves for an ending signal's handler, by the last size the main flow read:
-// the modes (false, doing nothing, once a teardown has begun), then the words. Call
+// the modes (false, doing nothing, once a teardown has begun), then the screen. Call
 // tcgetpgrp, getpgrp, tcgetattr, tcsetattr, tcflush, sigprocmask, poll, select and write only,
 // and, through a pipe, ioctl(FIONREAD) to see whether the pipe was read.
 bool restore_modes_in_handler();
@@ -93,6 +82,7 @@ struct EditingKeys {
 };
 EditingKeys editing_keys();
 
-// Where the entry field's echo goes: the screen, or the keyboard's terminal where the screen is
-// a file; -1 with no terminal.
+// Where the entry field's echo goes: the keyboard's terminal, as the terminal's own echo would,
+// even where the screen is a file; into the screen's pipe where that ends on the keyboard's
+// terminal, behind what was painted; -1 where the keyboard is no terminal.
 int echo_file();

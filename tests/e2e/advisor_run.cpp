@@ -336,6 +336,10 @@ std::string ShellScript::file(const std::string& name) const {
     return read_file(scratch_ + "/" + name);
 }
 
+void ShellScript::put_file(const std::string& name, const std::string& text) const {
+    std::ofstream(scratch_ + "/" + name) << text;
+}
+
 int ShellScript::number_in(const std::string& name) const {
     const std::string text = file(name);
     return text.ends_with('\n') ? std::atoi(text.c_str()) : 0;

@@ -194,6 +194,8 @@ class ShellScript {
                                       const std::string& folder = PICTURES) const;
     // A file the script wrote into $SCRATCH; empty while it has not.
     std::string file(const std::string& name) const;
+    // Writes a file into $SCRATCH, for a script that waits for it.
+    void put_file(const std::string& name, const std::string& text) const;
     // The number a file of $SCRATCH holds, such as a process's number; 0 until it holds one.
     int number_in(const std::string& name) const;
 

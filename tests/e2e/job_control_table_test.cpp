@@ -2,7 +2,7 @@
 // whose keys come through `cat` stops whole, a job continued in the background again and again
 // leaves the terminal alone, a job stopped while another job has the terminal writes nothing on
 // that job's screen, and a stop the system discards is neither taken for a continue nor tried
-// again and again.
+// again and again: in a group that can never have the terminal it ends the program.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,6 +42,7 @@ TEST_P(StopFromElsewhere, StopsWholeOrGoesOnAndLeavesTheTerminalAsFound) {
     const bool in_background = c.setup == JobCase::ORPHANED_IN_THE_BACKGROUND ||
                                c.setup == JobCase::SHELL_JOB_IN_THE_BACKGROUND;
     options.with_foreground_holder = in_background;
+    options.errors_to_pipe = !options.as_shell_job;
     auto session = start_at_menu(options);
     if (in_background) {
         // Without a shell the program's process group is orphaned, and the system discards a
@@ -62,12 +63,12 @@ TEST_P(StopFromElsewhere, StopsWholeOrGoesOnAndLeavesTheTerminalAsFound) {
             ASSERT_TRUE(session->wait_for_stops(++stops)) << "went on in the background";
         }
     } else {
-        // Given back for the stop, then going on, waiting for a key.
-        ASSERT_TRUE(session->wait_until([&] {
-            return same_modes(session->modes(), session->modes_at_start());
-        })) << "not given back for the stop";
-        ASSERT_TRUE(session->wait_until_waiting_for_input(/*or_polling=*/true))
-            << "not waiting: " << session->current_syscall();
+        // Given back for the stop; then, since the group can never have the terminal again, the
+        // end, said in one line.
+        EXPECT_TRUE(exited_with(session->wait_for_exit(), 1));
+        EXPECT_TRUE(session->errors().ends_with("\n") &&
+                    session->errors().find('\n') == session->errors().size() - 1)
+            << ::testing::PrintToString(session->errors());
     }
     // Nothing more: no spin, no paint over the shell's screen, the modes left as the shell has
     // them.
@@ -90,10 +91,6 @@ TEST_P(StopFromElsewhere, StopsWholeOrGoesOnAndLeavesTheTerminalAsFound) {
         ASSERT_TRUE(session->wait_until_waiting_for_input());
         session->send("b\n");  // cat reads the terminal by lines
         ASSERT_TRUE(session->wait_for_raw(painted(INFORMATION)));
-    } else {
-        session->signal(SIGTERM);
-        EXPECT_TRUE(killed_by(session->wait_for_exit(), SIGTERM));
-        EXPECT_TRUE(same_modes(session->modes(), session->modes_at_start()));
     }
 }
 
