@@ -58,13 +58,27 @@ TEST_P(SameSignalTwice, WhileTheModesAreGivenBackStillLeavesThemAsAtStart) {
 
 INSTANTIATE_TEST_SUITE_P(EndingSignals, SameSignalTwice, ::testing::ValuesIn(ENDING), signal_name);
 
-class EndedWhileTheShellHasTheTerminal : public ::testing::TestWithParam<SignalCase> {};
+struct ShellCase {
+    const char* name;
+    int number;  // the ending signal
+    // The shell sets modes of its own as it takes the terminal; else the terminal keeps the
+    // program's key mode, as a shell that sets none leaves it.
+    bool shell_sets_modes;
+};
+
+void PrintTo(const ShellCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EndedWhileTheShellHasTheTerminal : public ::testing::TestWithParam<ShellCase> {};
 
 // Stopped by SIGSTOP, which it cannot catch, the program has given nothing back; the shell
-// takes the terminal and sets modes of its own. Then `kill %1`: the signal, and a continue in
-// the background. The terminal is the shell's: its modes and its screen are left alone.
-TEST_P(EndedWhileTheShellHasTheTerminal, LeavesTheShellsModesAndScreenAlone) {
-    const SignalCase& c = GetParam();
+// takes the terminal, and the user types at its prompt. Then `kill %1`: the signal, and a
+// continue in the background. The terminal is the shell's: its screen and the keys typed for
+// it are left alone, and so are its modes, unless they are still the program's own key mode,
+// which the program puts back as it found them.
+TEST_P(EndedWhileTheShellHasTheTerminal, LeavesTheShellsModesScreenAndKeysAlone) {
+    const ShellCase& c = GetParam();
     PtySession::Options options;
     options.as_shell_job = true;
     auto session = start_at_menu(options);
@@ -75,21 +89,37 @@ TEST_P(EndedWhileTheShellHasTheTerminal, LeavesTheShellsModesAndScreenAlone) {
     shell_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // as a line editor sets them
     shell_modes.c_cc[VMIN] = 1;
     shell_modes.c_cc[VTIME] = 0;
-    session->set_modes(shell_modes);
+    if (c.shell_sets_modes) {
+        session->set_modes(shell_modes);
+    }
+    session->send("ls");
+    ASSERT_TRUE(session->wait_until([&] { return session->pending_input(); }));
     const std::string before = session->raw();
 
     session->signal(c.number);
     session->continue_job_in_background();
     EXPECT_TRUE(killed_by(session->wait_for_exit(), c.number));
-    EXPECT_TRUE(same_modes(session->modes(), shell_modes))
-        << "the shell's modes were overwritten: ICANON "
-        << ((session->modes().c_lflag & ICANON) != 0) << ", ECHO "
+    EXPECT_TRUE(session->pending_input()) << "the keys typed for the shell were thrown away";
+    const termios& expected = c.shell_sets_modes ? shell_modes : session->modes_at_start();
+    EXPECT_TRUE(same_modes(session->modes(), expected))
+        << "left with ICANON " << ((session->modes().c_lflag & ICANON) != 0) << ", ECHO "
         << ((session->modes().c_lflag & ECHO) != 0);
     EXPECT_EQ(session->raw().substr(before.size()), "") << "written over the shell's screen";
 }
 
+const ShellCase SHELL_CASES[] = {
+    {"SIGTERM", SIGTERM, true},
+    {"SIGHUP", SIGHUP, true},
+    {"SIGINT", SIGINT, true},
+    {"SIGTERMOverItsOwnKeyMode", SIGTERM, false},
+    {"SIGHUPOverItsOwnKeyMode", SIGHUP, false},
+};
+
 INSTANTIATE_TEST_SUITE_P(EndingSignals, EndedWhileTheShellHasTheTerminal,
-                         ::testing::ValuesIn(ENDING), signal_name);
+                         ::testing::ValuesIn(SHELL_CASES),
+                         [](const ::testing::TestParamInfo<ShellCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct LastWordsCase {
     const char* name;

@@ -11,7 +11,7 @@
 //        descriptor is (for open: `tty` a path under /dev/, `file` any other); a descriptor's
 //        number (`read@0`); for tcsetattr `key` (modes without ICANON) or `line` (with it).
 //        poll and select go by the first descriptor they watch. kill and sigprocmask take
-//        no kind.
+//        no kind. For write also `bell`: a write whose bytes hold a BEL, on any descriptor.
 // WHAT   an errno name (EINTR, EAGAIN, EIO, ...): the call fails with it, without being made;
 //        or a signal name (SIGTERM, SIGWINCH, ...): the call is made, and the signal is sent to
 //        the program just before or just after it; or HOLD: the call waits, in sigsuspend()
@@ -125,6 +125,8 @@ struct Subject {
     int file = -1;
     const char* path = nullptr;
     const termios* modes = nullptr;
+    const void* bytes = nullptr;  // what a write writes
+    std::size_t count = 0;
 };
 
 bool starts_with(const char* text, const char* prefix) {
@@ -239,6 +241,10 @@ bool matches(const char* kind, const Subject& subject) {
     }
     if (subject.path != nullptr) {
         return std::strcmp(kind, starts_with(subject.path, "/dev/") ? "tty" : "file") == 0;
+    }
+    if (std::strcmp(kind, "bell") == 0) {
+        return subject.bytes != nullptr &&
+               std::memchr(subject.bytes, '\a', subject.count) != nullptr;
     }
     if (*kind >= '0' && *kind <= '9') {
         return std::strtol(kind, nullptr, 10) == subject.file;
@@ -635,7 +641,10 @@ ssize_t __read_chk(int file, void* bytes, std::size_t count, std::size_t) {
 }
 
 ssize_t write(int file, const void* bytes, std::size_t count) {
-    const Verdict verdict = judge(WRITE, on_file(file));
+    Subject subject = on_file(file);
+    subject.bytes = bytes;
+    subject.count = count;
+    const Verdict verdict = judge(WRITE, subject);
     if (verdict.error != 0) {
         errno = verdict.error;
         return -1;
