@@ -10,6 +10,7 @@
 #include <string>
 
 #include "advisor_run.h"
+#include "written_bytes.h"
 
 namespace {
 
@@ -48,8 +49,17 @@ TEST_P(PaintCutShort, IsGivenUpAndTheScreenPaintedAnewOnce) {
     ASSERT_TRUE(session.wait_until([&] { return session.raw().size() > 20000; }));
     session.signal(c.by_fg ? SIGTSTP : SIGSTOP);
     ASSERT_TRUE(c.by_fg ? session.wait_for_stops(1) : session.wait_until_stopped());
-    // Everything written before the stop.
-    session.settle(milliseconds(100));
+    // Everything written before the stop, some of which may still be on its way through the
+    // terminal when the stop is seen: the stop's own words, which come last; or, for a stop it
+    // cannot catch, every byte it wrote.
+    if (c.by_fg) {
+        ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(GIVEN_BACK); }))
+            << "the stop's words did not come";
+    } else {
+        const long long written = bytes_written(session.pid());
+        ASSERT_TRUE(session.wait_until([&] { return delivered_all(session.raw(), written); }))
+            << "of the " << written << " bytes written before the stop, not all came";
+    }
     ASSERT_LT(session.raw().size(), as_delivered(title).size()) << "not stopped in time";
     const std::size_t stopped = session.raw().size();
 
@@ -58,11 +68,22 @@ TEST_P(PaintCutShort, IsGivenUpAndTheScreenPaintedAnewOnce) {
     } else {
         session.signal(SIGCONT);
     }
-    const std::string repaint_begins = "\x1b[0m" + as_delivered(title).substr(0, 80);
-    ASSERT_TRUE(session.wait_until(
-        [&] { return session.raw().size() >= stopped + repaint_begins.size(); }));
+    const std::string delivered = as_delivered(title);
+    const std::string repaint_begins = "\x1b[0m" + delivered.substr(0, 80);
+    // A stop it cannot catch may freeze it between its last look for events and the write of
+    // the next character, which it then writes on the continue: that one character, and no
+    // more, may come before the repaint. A stop it catches is seen before that write.
+    std::string in_flight;
+    if (!c.by_fg) {
+        const std::size_t painted = stopped - session.raw().find(delivered.substr(0, 80));
+        in_flight = delivered.substr(painted, delivered[painted] == '\r' ? 2 : 1);
+    }
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw().size() >= stopped + in_flight.size() + repaint_begins.size();
+    }));
     const std::string after = session.raw().substr(stopped);
-    EXPECT_TRUE(after.starts_with(repaint_begins))
+    EXPECT_TRUE(after.starts_with(repaint_begins) ||
+                (!in_flight.empty() && after.starts_with(in_flight + repaint_begins)))
         << "after the continue it wrote " << ::testing::PrintToString(after.substr(0, 120))
         << "\nbefore the repaint's own start";
     // Once: the title's pause, then the menu, with no second title in between.
