@@ -132,6 +132,7 @@ say "Measured on $(date -u '+%Y-%m-%d'), $cpu_model, $(nproc --all) processors,"
     "load average at the start $(cut -d' ' -f1-3 /proc/loadavg)."
 say "Source: commit $(git -C "$source" rev-parse --short HEAD) of $(git -C "$source" log -1 --format=%cs)."
 say "Sizes: growth of du -sx -B1 of the whole root after apt-get clean, in MiB (2^20 bytes)."
+say "Every step in the root with TERM=${TERM:-xterm}, no locale set, umask $(umask)."
 
 start=$(now)
 debootstrap --variant=minbase "$suite" "$root" >"$logs/debootstrap.log" 2>&1
