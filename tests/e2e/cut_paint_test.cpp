@@ -105,6 +105,47 @@ INSTANTIATE_TEST_SUITE_P(Stops, PaintCutShort, ::testing::ValuesIn(CUT_CASES),
                              return std::string(info.param.name);
                          });
 
+// A stop it cannot catch, sent just before one of the title's writes or just after it, then a
+// continue: the character of that write is the only part of the title that may come after the
+// continue, before the repaint; sent after the write, none may.
+class UncatchableStopAtAWrite : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UncatchableStopAtAWrite, LetsAtMostThatWritesCharacterBeforeTheRepaint) {
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const bool before = std::string(GetParam()) == "before";
+    const FailingCalls failing(std::string("write@1:SIGSTOP:3000:") + GetParam());
+    PictureFolder folder({MENU, FAREWELL, INFORMATION});
+    const std::string title = long_title();
+    std::ofstream(folder.path() + "/" + TITLE) << title;
+    PtySession session(PROGRAM, folder.path());
+    ASSERT_TRUE(session.wait_until_stopped()) << "not stopped; applied: " << failing.log();
+    // The module's log is written by the program's process too.
+    const long long written =
+        bytes_written(session.pid()) - static_cast<long long>(failing.log().size());
+    ASSERT_TRUE(session.wait_until([&] { return delivered_all(session.raw(), written); }));
+    const std::size_t stopped = session.raw().size();
+    const std::string delivered = as_delivered(title);
+    const std::size_t painted = stopped - session.raw().find(delivered.substr(0, 80));
+    ASSERT_LT(painted, delivered.size());
+    const std::string next = delivered.substr(painted, delivered[painted] == '\r' ? 2 : 1);
+
+    session.signal(SIGCONT);
+    const std::string repaint_begins = "\x1b[0m" + delivered.substr(0, 80);
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw().find(repaint_begins, stopped) != std::string::npos;
+    })) << "no repaint after the continue";
+    const std::string between =
+        session.raw().substr(stopped, session.raw().find(repaint_begins, stopped) - stopped);
+    EXPECT_TRUE(between.empty() || (before && between == next))
+        << "after the continue it wrote " << ::testing::PrintToString(between.substr(0, 120))
+        << " of the title before the repaint; the write it was stopped at carries "
+        << ::testing::PrintToString(next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, UncatchableStopAtAWrite, ::testing::Values("before", "after"));
+
 // The screen shares its open file with a keyboard left non-blocking. Started in the background
 // (`comfort-advisor &`), the program stops until fg; it then paints a long title on a screen
 // that takes no bytes for now. Until the screen takes more, the program must sleep in its wait.
