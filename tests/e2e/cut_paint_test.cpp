@@ -10,6 +10,7 @@
 #include <string>
 
 #include "advisor_run.h"
+#include "written_bytes.h"
 
 namespace {
 
@@ -48,8 +49,17 @@ TEST_P(PaintCutShort, IsGivenUpAndTheScreenPaintedAnewOnce) {
     ASSERT_TRUE(session.wait_until([&] { return session.raw().size() > 20000; }));
     session.signal(c.by_fg ? SIGTSTP : SIGSTOP);
     ASSERT_TRUE(c.by_fg ? session.wait_for_stops(1) : session.wait_until_stopped());
-    // Everything written before the stop.
-    session.settle(milliseconds(100));
+    // Everything written before the stop, some of which may still be on its way through the
+    // terminal when the stop is seen: the stop's own words, which come last; or, for a stop it
+    // cannot catch, every byte it wrote.
+    if (c.by_fg) {
+        ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(GIVEN_BACK); }))
+            << "the stop's words did not come";
+    } else {
+        const long long written = bytes_written(session.pid());
+        ASSERT_TRUE(session.wait_until([&] { return delivered_all(session.raw(), written); }))
+            << "of the " << written << " bytes written before the stop, not all came";
+    }
     ASSERT_LT(session.raw().size(), as_delivered(title).size()) << "not stopped in time";
     const std::size_t stopped = session.raw().size();
 
@@ -58,11 +68,22 @@ TEST_P(PaintCutShort, IsGivenUpAndTheScreenPaintedAnewOnce) {
     } else {
         session.signal(SIGCONT);
     }
-    const std::string repaint_begins = "\x1b[0m" + as_delivered(title).substr(0, 80);
-    ASSERT_TRUE(session.wait_until(
-        [&] { return session.raw().size() >= stopped + repaint_begins.size(); }));
+    const std::string delivered = as_delivered(title);
+    const std::string repaint_begins = "\x1b[0m" + delivered.substr(0, 80);
+    // A stop it cannot catch may freeze it between its last look for events and the write of
+    // the next character, which it then writes on the continue: that one character, and no
+    // more, may come before the repaint. A stop it catches is seen before that write.
+    std::string in_flight;
+    if (!c.by_fg) {
+        const std::size_t painted = stopped - session.raw().find(delivered.substr(0, 80));
+        in_flight = delivered.substr(painted, delivered[painted] == '\r' ? 2 : 1);
+    }
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw().size() >= stopped + in_flight.size() + repaint_begins.size();
+    }));
     const std::string after = session.raw().substr(stopped);
-    EXPECT_TRUE(after.starts_with(repaint_begins))
+    EXPECT_TRUE(after.starts_with(repaint_begins) ||
+                (!in_flight.empty() && after.starts_with(in_flight + repaint_begins)))
         << "after the continue it wrote " << ::testing::PrintToString(after.substr(0, 120))
         << "\nbefore the repaint's own start";
     // Once: the title's pause, then the menu, with no second title in between.
@@ -83,6 +104,47 @@ INSTANTIATE_TEST_SUITE_P(Stops, PaintCutShort, ::testing::ValuesIn(CUT_CASES),
                          [](const ::testing::TestParamInfo<CutCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A stop it cannot catch, sent just before one of the title's writes or just after it, then a
+// continue: the character of that write is the only part of the title that may come after the
+// continue, before the repaint; sent after the write, none may.
+class UncatchableStopAtAWrite : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UncatchableStopAtAWrite, LetsAtMostThatWritesCharacterBeforeTheRepaint) {
+    if (!FailingCalls::reachable()) {
+        GTEST_SKIP() << "the failing-call module reaches only this build's own program";
+    }
+    const bool before = std::string(GetParam()) == "before";
+    const FailingCalls failing(std::string("write@1:SIGSTOP:3000:") + GetParam());
+    PictureFolder folder({MENU, FAREWELL, INFORMATION});
+    const std::string title = long_title();
+    std::ofstream(folder.path() + "/" + TITLE) << title;
+    PtySession session(PROGRAM, folder.path());
+    ASSERT_TRUE(session.wait_until_stopped()) << "not stopped; applied: " << failing.log();
+    // The module's log is written by the program's process too.
+    const long long written =
+        bytes_written(session.pid()) - static_cast<long long>(failing.log().size());
+    ASSERT_TRUE(session.wait_until([&] { return delivered_all(session.raw(), written); }));
+    const std::size_t stopped = session.raw().size();
+    const std::string delivered = as_delivered(title);
+    const std::size_t painted = stopped - session.raw().find(delivered.substr(0, 80));
+    ASSERT_LT(painted, delivered.size());
+    const std::string next = delivered.substr(painted, delivered[painted] == '\r' ? 2 : 1);
+
+    session.signal(SIGCONT);
+    const std::string repaint_begins = "\x1b[0m" + delivered.substr(0, 80);
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw().find(repaint_begins, stopped) != std::string::npos;
+    })) << "no repaint after the continue";
+    const std::string between =
+        session.raw().substr(stopped, session.raw().find(repaint_begins, stopped) - stopped);
+    EXPECT_TRUE(between.empty() || (before && between == next))
+        << "after the continue it wrote " << ::testing::PrintToString(between.substr(0, 120))
+        << " of the title before the repaint; the write it was stopped at carries "
+        << ::testing::PrintToString(next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, UncatchableStopAtAWrite, ::testing::Values("before", "after"));
 
 // The screen shares its open file with a keyboard left non-blocking. Started in the background
 // (`comfort-advisor &`), the program stops until fg; it then paints a long title on a screen

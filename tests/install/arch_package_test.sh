@@ -85,9 +85,11 @@ if [ -s "$work/modes" ]; then
     cat "$work/modes"
 fi
 
-# No empty folder.
-bsdtar -tf "$package" | grep '/$' | while read -r folder; do
-    bsdtar -tf "$package" | grep -q "^$folder." || echo "$folder"
+# No empty folder. Each listing is read whole before grep -q looks at it: a pipe into grep -q
+# would, under pipefail, count the writer's broken pipe once grep has found the line and gone.
+listing=$(bsdtar -tf "$package")
+grep '/$' <<<"$listing" | while read -r folder; do
+    grep -q "^$folder." <<<"$listing" || echo "$folder"
 done >"$work/empty"
 if [ -s "$work/empty" ]; then
     fail "empty folders in the package:"
@@ -128,8 +130,9 @@ needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' "$work/dynamic")
 if grep -Eq '\((RPATH|RUNPATH)\)' "$work/dynamic"; then
     fail "the executable has a run path"
 fi
-readelf -h "$executable" | grep -q 'Type: *DYN' || fail "the executable is not position-independent"
-if ! readelf -lW "$executable" | grep -q GNU_RELRO ||
+grep -q 'Type: *DYN' <<<"$(readelf -h "$executable")" ||
+    fail "the executable is not position-independent"
+if ! grep -q GNU_RELRO <<<"$(readelf -lW "$executable")" ||
     ! grep -q 'BIND_NOW\|Flags:.*NOW' "$work/dynamic"; then
     fail "the executable lacks full RELRO"
 fi

@@ -13,8 +13,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
+# man takes the width from the caller's terminal or COLUMNS, and options from MANOPT: the width
+# here is a terminal's usual one, and no option but the test's own.
+unset MANOPT
 groff -ww -z -man -Tutf8 "$page" 2>"$work/groff.err"
-man --warnings -l "$page" >/dev/null 2>"$work/man.err"
+MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$work/man.err"
 for log in groff man; do
     if [ -s "$work/$log.err" ]; then
         echo "FAIL: $log warns about the page:"
@@ -67,8 +70,17 @@ for heading in "${sections[@]}"; do
         last=$place
     fi
 done
+# Looked up in the shell: a pipe into grep -q would, under pipefail, count the writer's broken pipe
+# once grep has found the line and gone.
+has_section() {
+    local heading
+    for heading in "${sections[@]}"; do
+        [ "$heading" = "$1" ] && return 0
+    done
+    return 1
+}
 for heading in "${required[@]}"; do
-    if ! printf '%s\n' "${sections[@]}" | grep -qxF "$heading"; then
+    if ! has_section "$heading"; then
         echo "FAIL: the page has no $heading section"
         failed=1
     fi

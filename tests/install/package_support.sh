@@ -96,9 +96,10 @@ check_runs_on_pty() {
     rm -f "$work/keys" "$work/pty-output"
     mkfifo "$work/keys"
     # script(1) gives the command a terminal of its own, passes on what is written to the keys
-    # pipe as typed keys, and with -e ends with the command's status.
-    (cd "$work/elsewhere" && SHELL=/bin/sh COMFORT_LAUNCHER=$launcher exec script -qefc \
-        'stty cols 80 rows 24 && exec "$COMFORT_LAUNCHER"' /dev/null) \
+    # pipe as typed keys, and with -e ends with the command's status. The terminal is an xterm
+    # whatever the caller's is (TERM=dumb in an editor's shell buffer).
+    (cd "$work/elsewhere" && TERM=xterm SHELL=/bin/sh COMFORT_LAUNCHER=$launcher \
+        exec script -qefc 'stty cols 80 rows 24 && exec "$COMFORT_LAUNCHER"' /dev/null) \
         <"$work/keys" >"$work/pty-output" 2>&1 &
     pid=$!
     exec {keys}>"$work/keys"

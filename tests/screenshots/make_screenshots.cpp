@@ -5,7 +5,9 @@
 // Usage: make_screenshots [--palette xterm|gnome] OUTPUT_FOLDER [PICTURE_FOLDER]
 // The README's pictures are drawn in xterm's colours; gnome draws them as a terminal that keeps
 // bold text in its own colour shows them.
-#include <chrono>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,21 +17,31 @@
 #include "captured_io.h"
 #include "pty_session.h"
 #include "svg_screen.h"
+#include "written_bytes.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+// The program's own pauses, as it is made to take them: the frames are timed by the plan of the
+// session, not by the clock, so that every run draws the same pictures.
+constexpr double TITLE_PAUSE = 2.0;
+constexpr double FAREWELL_PAUSE = 3.0;
 
 std::string output_folder;
 std::string picture_folder = PICTURES_DIR;
 const Palette* palette = &XTERM_PALETTE;
 
 bool save(const std::string& name, const std::string& svg) {
-    std::ofstream file(output_folder + "/" + name);
+    const std::string path = output_folder + "/" + name;
+    std::ofstream file(path);
     file << svg;
-    std::cout << "wrote " << output_folder << "/" << name << '\n';
-    return static_cast<bool>(file);
+    file.close();
+    if (!file) {
+        std::cerr << "make_screenshots: could not write " << path << ": " << std::strerror(errno)
+                  << '\n';
+        return false;
+    }
+    std::cout << "wrote " << path << '\n';
+    return true;
 }
 
 // The whole picture is on the screen, but for the rows the program writes over: only then has
@@ -63,7 +75,8 @@ Screen answer(int row, int column, const char* text) {
     return {"screen02.pix", {16, 17, 18}, row, column, text};
 }
 
-// A session whose every change of the screen may be kept as a frame of an animation.
+// A session whose screens may be kept as the frames of an animation: each screen once the
+// program has painted all of it and waits, at the moment the session's plan gives it.
 class Recording {
   public:
     explicit Recording(bool keep_frames)
@@ -76,12 +89,11 @@ class Recording {
         return frames_;
     }
     double seconds() const {
-        return std::chrono::duration<double>(Clock::now() - start_).count();
+        return at_;
     }
 
     bool wait_for(const Screen& s) {
         const auto shown = [&] {
-            look();
             const TerminalScreen& screen = session_.screen();
             return shows_whole_picture(screen, s.picture, s.rows_written_over) &&
                    (s.row == 0 ||
@@ -94,18 +106,12 @@ class Recording {
         }
         const bool waiting =
             s.sleeps ? session_.wait_until_sleeping() : session_.wait_until_waiting_for_input();
-        look();
-        return waiting;
+        return waiting && all_arrived();
     }
 
     // Lets the screen be for a while, as a user would look at it before the next key.
-    void hold(milliseconds how_long) {
-        session_.wait_until(
-            [&] {
-                look();
-                return false;
-            },
-            how_long);
+    void hold(double seconds) {
+        at_ += seconds;
     }
 
     // Sends a key; the frames from then on show `shown` as the keys just pressed.
@@ -114,29 +120,39 @@ class Recording {
         session_.send(key);
     }
 
-    // Types a value key by key, then Enter, each key added to what the frames show.
-    void type_line(const std::string& value, milliseconds between) {
+    // Types a value key by key, each key's echo a frame, then Enter.
+    bool type_line(const std::string& value, double between) {
         std::string shown;
         for (const char key : value) {
             shown += key;
             press(std::string(1, key), shown);
+            if (!session_.wait_until_waiting_for_input() || !all_arrived()) {
+                return false;
+            }
+            keep();
             hold(between);
         }
         press("\r", shown + " \xe2\x8f\x8e");  // the return symbol
+        return true;
+    }
+
+    // Keeps the screen as it is now as the next frame.
+    void keep() {
+        if (keep_frames_) {
+            frames_.push_back({at_, grid_of(session_.screen()), keys_});
+        }
     }
 
   private:
-    void look() {
-        if (keep_frames_ && session_.raw().size() != seen_) {
-            seen_ = session_.raw().size();
-            frames_.push_back({seconds(), grid_of(session_.screen()), keys_});
-        }
+    // Every byte the program has written has come through the terminal.
+    bool all_arrived() {
+        const long long written = bytes_written(session_.pid());
+        return session_.wait_until([&] { return delivered_all(session_.raw(), written); });
     }
 
     PtySession session_;
     bool keep_frames_;
-    Clock::time_point start_ = Clock::now();
-    std::size_t seen_ = 0;
+    double at_ = 0;
     std::vector<Frame> frames_;
     std::string keys_;
 };
@@ -240,32 +256,37 @@ bool still_pictures() {
 bool session_animation() {
     Recording run(true);
     PtySession& session = run.session();
-    bool ok = run.wait_for(TITLE) && run.wait_for(MENU);
-    run.hold(milliseconds(1500));
-    run.press("e", "E");
-    ok = ok && run.wait_for(ASK_TEMPERATURE);
-    run.hold(milliseconds(900));
-    run.type_line("97", milliseconds(350));
-    ok = ok && run.wait_for(ASK_HUMIDITY);
-    run.hold(milliseconds(900));
-    run.type_line("88", milliseconds(350));
+    // Each step: the screen the program paints, kept as a frame, then the time it is held.
+    const auto step = [&](const Screen& s, double held) {
+        if (!run.wait_for(s)) {
+            return false;
+        }
+        run.keep();
+        run.hold(held);
+        return true;
+    };
     const Screen severe = answer(17, 15, "A/C is Recommended");
-    ok = ok && run.wait_for(severe);
+    bool ok = step(TITLE, TITLE_PAUSE) && step(MENU, 1.5);
+    run.press("e", "E");
+    ok = ok && step(ASK_TEMPERATURE, 0.9) && run.type_line("97", 0.35);
+    ok = ok && step(ASK_HUMIDITY, 0.9) && run.type_line("88", 0.35);
+    ok = ok && step(severe, 0);
     // What a viewer that runs no animation shows: the menu with this answer.
     const ScreenGrid still = grid_of(session.screen());
-    run.hold(milliseconds(4500));
+    run.hold(4.5);
     run.press("b", "B");
-    ok = ok && run.wait_for(INFORMATION);
-    run.hold(milliseconds(5500));
+    ok = ok && step(INFORMATION, 5.5);
     run.press(" ", "Space");
-    ok = ok && run.wait_for(MENU);
-    run.hold(milliseconds(1500));
+    ok = ok && step(MENU, 1.5);
     run.press("q", "Q");
+    ok = ok && step(FAREWELL, FAREWELL_PAUSE);
+    // Then the screen cleared, and the program gone.
     ok = ok && session.wait_until([&] {
-        run.hold(milliseconds(0));
-        return session.has_exited();
+        return session.has_exited() &&
+               session.screen().contents().find_first_not_of(" \n") == std::string::npos;
     });
-    run.hold(milliseconds(100));
+    run.keep();
+    run.hold(0.1);
     if (!ok) {
         std::cerr << "the session did not go as planned:\n" << session.screen().contents();
         return false;
@@ -289,6 +310,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     output_folder = argv[first];
+    std::error_code made;
+    std::filesystem::create_directories(output_folder, made);
+    if (made) {
+        std::cerr << "make_screenshots: could not make the folder " << output_folder << ": "
+                  << made.message() << '\n';
+        return 1;
+    }
     if (rest == 2) {
         picture_folder = argv[first + 1];
     }

@@ -1,11 +1,13 @@
 // make_screenshots keeps whole screens: every text the picture has, and what the program wrote
 // over it, is drawn in the SVG at its own row and column, and so is every text of the panel's
 // part in the side-by-side answers; the session animation holds each screen of the session,
-// plays its frames in order with the keys pressed, and shows a whole screen where nothing runs.
+// plays its frames in order with the keys pressed, and shows a whole screen where nothing runs;
+// two runs draw the same bytes, and a folder it cannot make is said so.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -135,13 +137,34 @@ std::string text_of_row(const Cells& cells, int row) {
     return text;
 }
 
+// Every file of the folder, by name.
+std::map<std::string, std::string> files_in(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = read_file(entry.path().string());
+    }
+    return files;
+}
+
 TEST(Screenshots, EachHoldsItsWholeScreenAndTheSessionPlaysInOrder) {
-    const std::filesystem::path folder =
+    const std::filesystem::path scratch =
         std::filesystem::temp_directory_path() / ("screenshots-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string command =
-        std::string(MAKE_SCREENSHOTS) + " '" + folder.string() + "' > /dev/null";
+    // Folders that are not there yet, which it makes.
+    const std::filesystem::path folder = scratch / "shots";
+    const std::filesystem::path again = scratch / "again";
+    // Two runs at once, each slowed by the other: the same pictures all the same.
+    const std::string command = std::string(MAKE_SCREENSHOTS) + " '" + again.string() +
+                                "' > /dev/null & first=$!; " + MAKE_SCREENSHOTS + " '" +
+                                folder.string() + "' > /dev/null; second=$?; " +
+                                "wait $first && [ $second -eq 0 ]";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto pictures = files_in(folder);
+    EXPECT_EQ(pictures.size(), 7u);
+    const auto pictures_again = files_in(again);
+    for (const auto& [name, bytes] : pictures) {
+        EXPECT_TRUE(pictures_again.contains(name) && pictures_again.at(name) == bytes)
+            << name << " differs between two runs";
+    }
 
     for (const ShotCase& c : SHOTS) {
         SCOPED_TRACE(c.file);
@@ -233,7 +256,21 @@ TEST(Screenshots, EachHoldsItsWholeScreenAndTheSessionPlaysInOrder) {
         EXPECT_EQ(text_of_row(still_drawn, row), text_of_row(still_expected, row))
             << "the still's row " << row;
     }
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(scratch);
+}
+
+TEST(Screenshots, SayWhatTheyCouldNotWrite) {
+    const std::string command = std::string(MAKE_SCREENSHOTS) + " /dev/null/shots 2>&1 > /dev/null";
+    FILE* run = popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string said;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, run) != nullptr) {
+        said += chunk;
+    }
+    const int status = pclose(run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(said.find("could not make the folder /dev/null/shots"), std::string::npos) << said;
 }
 
 }  // namespace
