@@ -28,8 +28,10 @@ else()
     list(SORT files)
     string(REPLACE ";" "\n" list "${files}")
     file(WRITE "${top}/files.txt" "${list}\n")
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E tar czf "${tarball}"
-            "--mtime=@$ENV{SOURCE_DATE_EPOCH}" "--files-from=${top}/files.txt"
+    # The time SOURCE_DATE_EPOCH gives, in a form cmake -E tar reads.
+    string(TIMESTAMP time "%Y-%m-%d %H:%M:%S UTC" UTC)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E tar czf "${tarball}" "--mtime=${time}"
+            "--files-from=${top}/files.txt"
         WORKING_DIRECTORY "${top}" RESULT_VARIABLE status)
 endif()
 if(NOT status EQUAL 0)
