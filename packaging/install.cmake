@@ -7,6 +7,12 @@
 
 include(GNUInstallDirs)
 
+# The folders an install makes are 755 whatever the builder's umask, so that every package of the
+# same source holds the same modes.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+
 set(COMFORT_PICTURE_DIR "${CMAKE_INSTALL_DATADIR}/comfort-advisor")
 set(COMFORT_EXECUTABLE_DIR "${CMAKE_INSTALL_LIBEXECDIR}/comfort-advisor")
 set(COMFORT_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/comfort-advisor")
@@ -91,6 +97,8 @@ install(CODE "
     set(installed \"\${CMAKE_INSTALL_PREFIX}/${COMFORT_DOC_DIR}/README.md\")
     message(STATUS \"Installing: \$ENV{DESTDIR}\${installed}\")
     file(WRITE \"\$ENV{DESTDIR}\${installed}\" \"\${readme}\")
+    # 644 as every other document, not what the umask leaves.
+    file(CHMOD \"\$ENV{DESTDIR}\${installed}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     # The manifest lists files as installed files are listed: without DESTDIR.
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${installed}\")")
 
@@ -137,7 +145,10 @@ replaced.")
 
 # make package_source: comfort-advisor-<version>.tar.gz of the files git tracks, worked out when
 # the tarball is made (cpack_checks.cmake); outside a git checkout, everything but build folders.
-set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_GENERATOR External)
+set(CPACK_EXTERNAL_REQUESTED_VERSIONS "1.0")
+set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT "${PROJECT_SOURCE_DIR}/packaging/source_tarball.cmake")
 set(CPACK_SOURCE_PACKAGE_FILE_NAME "comfort-advisor-${PROJECT_VERSION}")
 set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/\\.git$" "/build/" "/build$")
 set(CPACK_COMFORT_SOURCE_DIR "${PROJECT_SOURCE_DIR}")

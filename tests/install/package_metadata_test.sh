@@ -61,6 +61,9 @@ check "the README's oldest CMake" "$readme_cmake" "CMake $cmake_minimum or later
 
 newest=$(sed -n '1s/^comfort-advisor (\([^)]*\)).*/\1/p' "$source/packaging/changelog")
 check "the newest entry of packaging/changelog" "$newest" "$version"
+# Without SOURCE_DATE_EPOCH the Arch package takes its time from the newest entry's date.
+released=$(sed -n 's/^ -- .*>  //p' "$source/packaging/changelog" | head -n 1)
+check "the PKGBUILD's _released" "$(pkgbuild_value _released)" "$released"
 
 # The recipe's sections: from its heading to the next one.
 recipe_section() {
