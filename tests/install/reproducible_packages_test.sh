@@ -87,9 +87,12 @@ if [ "$own" = no ] && command -v reprotest >/dev/null; then
     # it), nor the host's name, which it varies in a user namespace where root cannot remove the
     # build user's files. The test's own builds vary the user (--own).
     store=$work/store
+    variations=+all,-user_group,-domain_host
+    # File order is varied through a FUSE mount (disorderfs), which a machine without FUSE lacks.
+    [ -w /dev/fuse ] || variations+=,-fileordering
     status=0
     (cd "$origin" && COMFORT_BUILD_USER=$user reprotest --store-dir "$store" --min-cpus 2 \
-        --variations=+all,-user_group,-domain_host \
+        --variations="$variations" \
         "bash $build '$cmake' out '$arch'" 'out/comfort-advisor*' -- null) \
         >"$work/reprotest.log" 2>&1 || status=$?
     if [ ! -d "$store/control" ]; then
