@@ -17,7 +17,3 @@ enum Ending {
 // For END_REFUSED, the message is what failed, and `error` (when not 0) the reason, as in
 // "comfort-advisor: the terminal's modes cannot be read: Input/output error".
 [[noreturn]] void end_program(Ending how, const char* message = nullptr, int error = 0);
-
-// The screen is about to be cleared for the end: from here nothing painted is given up, and an
-// ending signal leaves the screen cleared with the cursor at the top left.
-void begin_clearing_for_end();

@@ -58,13 +58,27 @@ TEST_P(PaintCutShort, IsGivenUpAndTheScreenPaintedAnewOnce) {
     } else {
         session.signal(SIGCONT);
     }
-    const std::string repaint_begins = "\x1b[0m" + as_delivered(title).substr(0, 80);
-    ASSERT_TRUE(session.wait_until(
-        [&] { return session.raw().size() >= stopped + repaint_begins.size(); }));
+    // A stop that cannot be caught may come inside one of the title's sequences: the paint
+    // writes the rest of that sequence, and only then gives up, where the terminal is at ground.
+    const std::string painted_whole = "\x1b[0m" + as_delivered(title);
+    const std::string repaint_begins = painted_whole.substr(0, 80);
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw().find(repaint_begins, stopped) != std::string::npos;
+    })) << "no repaint after the continue";
     const std::string after = session.raw().substr(stopped);
-    EXPECT_TRUE(after.starts_with(repaint_begins))
+    const std::string finished = after.substr(0, after.find(repaint_begins));
+    // Where the paint itself ended: after it a caught stop writes what gives the terminal back.
+    std::size_t paint_end = 0;
+    while (paint_end < stopped && paint_end < painted_whole.size() &&
+           session.raw()[paint_end] == painted_whole[paint_end]) {
+        ++paint_end;
+    }
+    EXPECT_TRUE(finished.empty() ||
+                (paint_end == stopped &&
+                 painted_whole.compare(stopped, finished.size(), finished) == 0 &&
+                 finished.find('\x1b') == std::string::npos && finished.size() < 16))
         << "after the continue it wrote " << ::testing::PrintToString(after.substr(0, 120))
-        << "\nbefore the repaint's own start";
+        << "\nbefore the repaint's own start, where at most the rest of one sequence may come";
     // Once: the title's pause, then the menu, with no second title in between.
     ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); },
                                    std::chrono::seconds(60)));
