@@ -4,7 +4,6 @@
 // pipe to cat) before the key that paints, so that the paint's first write blocks; the writes
 // that the same screen makes after it must not block the stop in its turn. And where the stop
 // lands just before a write that then blocks, the write must still be cut short.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,7 +15,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "advisor_run.h"
@@ -50,36 +48,6 @@ bool fill_output(pid_t pid) {
     } while (poll(&room, 1, 200) > 0);
     close(file);
     return total > 0;
-}
-
-// The cat of the program's job, `comfort-advisor | cat`: the other process of its group.
-pid_t cat_of(pid_t program) {
-    const pid_t group = getpgid(program);
-    DIR* processes = opendir("/proc");
-    pid_t found = -1;
-    while (dirent* entry = readdir(processes)) {
-        const pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0 || pid == program) {
-            continue;
-        }
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto name_end = line.rfind(')');
-        if (name_end == std::string::npos || line.find("(cat)") == std::string::npos) {
-            continue;
-        }
-        std::istringstream rest(line.substr(name_end + 2));
-        char state = 0;
-        pid_t parent = 0;
-        pid_t its_group = 0;
-        rest >> state >> parent >> its_group;
-        if (its_group == group) {
-            found = pid;
-        }
-    }
-    closedir(processes);
-    return found;
 }
 
 bool modes_given_back(const PtySession& session) {
@@ -125,7 +93,7 @@ TEST_P(StopOnAStalledScreen, IsTakenWithinATenthOfASecond) {
     }
     pid_t cat = -1;
     if (c.through_cat) {
-        cat = cat_of(session->pid());
+        cat = cat_of_job(session->pid());
         ASSERT_GT(cat, 0) << "no cat in the program's job";
         kill(cat, SIGSTOP);
         ASSERT_TRUE(session->wait_until([&] { return process_state(cat) == 'T'; }));
