@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 
 #include "console/output/ending.h"
@@ -62,34 +61,25 @@ bool write_bytes(int file, const char* bytes, std::size_t count, Giving giving) 
     }
     ParserState elsewhere = AT_GROUND;
     ParserState& parser = file == STDOUT_FILENO ? screen_parser : elsewhere;
-    std::size_t parsed = 0;
-    const auto parse_up_to = [&](std::size_t done) {
-        for (; parsed < done; ++parsed) {
-            parser = after_byte(parser, static_cast<unsigned char>(bytes[parsed]));
-        }
-    };
+    const ParserState before = parser;
     const Written written = write_loop(
         file, bytes, count,
         [&](std::size_t done, bool behind) -> std::size_t {
-            if (giving == WHOLE) {
+            fell_behind = fell_behind || (giving != WHOLE && behind);
+            if (giving == WHOLE || !may_give_up(giving)) {
                 return count - done;
             }
-            fell_behind = fell_behind || behind;
-            if (!may_give_up(giving)) {
-                return count - done;
-            }
-            parse_up_to(done);
-            if (parser == AT_GROUND) {
+            const ParserState here = after_bytes(before, bytes, done);
+            if (here == AT_GROUND) {
                 given_up = true;
-                bell_owed = bell_owed || std::memchr(bytes + done, BELL, count - done) != nullptr;
+                bell_owed = std::memchr(bytes + done, BELL, count - done) != nullptr;
                 return 0;
             }
-            return bytes_to_ground(parser, bytes + done, count - done);
+            return bytes_to_ground(here, bytes + done, count - done);
         },
         [&](std::size_t done) {
-            parse_up_to(done);
-            const bool woken_by_events =
-                giving != WHOLE && !ending_under_way() && parser == AT_GROUND;
+            const bool woken_by_events = giving != WHOLE && !ending_under_way() &&
+                                         after_bytes(before, bytes, done) == AT_GROUND;
             const WaitResult room = woken_by_events ? wait_or_wake(file, FOR_WRITING, WAIT_FOREVER)
                                                     : wait_on(file, FOR_WRITING, -1, WAIT_FOREVER);
             return room != WAIT_FAILED;  // a full screen that cannot be waited on fails
@@ -97,7 +87,7 @@ bool write_bytes(int file, const char* bytes, std::size_t count, Giving giving) 
     if (written.end == WRITE_FAILED) {
         end_program(END_OUTPUT_LOST);
     }
-    parse_up_to(written.count);
+    parser = after_bytes(before, bytes, written.count);
     return written.end == WRITE_DONE;
 }
 
@@ -138,18 +128,9 @@ void put_text(const char* text) {
     put_to(STDOUT_FILENO, text, std::strlen(text));
 }
 
-// The numbers for each %d, as ints (what a 16-bit number is passed as).
-void put_formatted(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
-    int numbers[4] = {};
-    std::size_t count = 0;
-    va_list arguments;
-    va_start(arguments, format);
-    for (const char* at = std::strstr(format, "%d"); at != nullptr && count < 4;
-         at = std::strstr(at + 2, "%d")) {
-        numbers[count++] = va_arg(arguments, int);
-    }
-    va_end(arguments);
-    const Composed formatted = compose(WITHOUT_ESC, format, numbers, count);
+void put_formatted(const char* format, int first, int second) {
+    const int numbers[] = {first, second};
+    const Composed formatted = compose(WITHOUT_ESC, format, numbers, 2);
     put_to(STDOUT_FILENO, formatted.bytes, formatted.length);
 }
 

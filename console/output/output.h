@@ -18,8 +18,8 @@
 bool paint_picture_byte(unsigned char byte);
 void put_text(const char* text);
 
-// Only the "%d" conversion is used.
-void put_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The text with its first %d replaced by `first` in decimal, and a second by `second`.
+void put_formatted(const char* format, int first, int second = 0);
 
 // A control sequence, composed whole and written as one unit: ESC, then `rest`
 // (console/terminal/sequences.h) with each %d replaced by the next number.

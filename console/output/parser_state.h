@@ -21,6 +21,7 @@ enum ParserState : unsigned char {
 };
 
 ParserState after_byte(ParserState state, unsigned char byte);
+ParserState after_bytes(ParserState state, const char* bytes, std::size_t count);
 
 // How many of the bytes bring the parser back to ground, `count` if they never do: the rest of
 // the unit it stands in.

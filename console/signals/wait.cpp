@@ -21,20 +21,20 @@ constexpr long WAKE_TIMER_NANOSECONDS = 20 * NANOSECONDS_PER_MILLISECOND;
 
 timer_t wake_timer{};
 volatile sig_atomic_t have_wake_timer = 0;
+// Set by the handler that arms the timer, cleared once it is stopped: one that is armed already
+// is left as it is, so that a storm of signals does not keep putting its first tick off. A
+// signal that lands while the timer is being stopped is taken by the look at the record that
+// follows, or ends the wait it interrupts.
+volatile sig_atomic_t waking = 0;
 
 void on_wake_timer(int) {}
 
-// Calls timer_gettime and timer_settime only, both async-signal-safe. Armed already, it is left
-// as it is, so that a storm of signals does not keep putting its first tick off.
+// Calls timer_settime only, which is async-signal-safe.
 void keep_waking() {
-    if (have_wake_timer == 0) {
+    if (have_wake_timer == 0 || waking != 0) {
         return;
     }
-    itimerspec now{};
-    if (timer_gettime(wake_timer, &now) != 0 || now.it_value.tv_sec != 0 ||
-        now.it_value.tv_nsec != 0) {
-        return;
-    }
+    waking = 1;
     itimerspec every{};
     every.it_value.tv_nsec = WAKE_TIMER_NANOSECONDS;
     every.it_interval.tv_nsec = WAKE_TIMER_NANOSECONDS;
@@ -42,9 +42,10 @@ void keep_waking() {
 }
 
 void stop_waking() {
-    if (have_wake_timer != 0) {
+    if (waking != 0) {
         const itimerspec never{};
         (void)timer_settime(wake_timer, 0, &never, nullptr);
+        waking = 0;
     }
 }
 #else
@@ -95,18 +96,18 @@ bool open_wake_pipe() {
 
 void start_wake_timer() {
 #if COMFORT_HAVE_TIMER_CREATE
-    struct sigaction action {};
+    // Its handler's mask, which holds only the signal itself, is also the set to let through,
+    // in case whoever started the program left it blocked.
+    static struct sigaction action;
     action.sa_handler = on_wake_timer;
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, WAKE_TIMER_SIGNAL);
     action.sa_flags = 0;  // no SA_RESTART: the point is to cut a blocked write short
-    sigevent event{};
+    static sigevent event;
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = WAKE_TIMER_SIGNAL;
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, WAKE_TIMER_SIGNAL);
     if (sigaction(WAKE_TIMER_SIGNAL, &action, nullptr) == 0 &&
-        sigprocmask(SIG_UNBLOCK, &one, nullptr) == 0 &&
+        sigprocmask(SIG_UNBLOCK, &action.sa_mask, nullptr) == 0 &&
         timer_create(CLOCK_MONOTONIC, &event, &wake_timer) == 0) {
         have_wake_timer = 1;
     }

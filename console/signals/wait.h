@@ -23,7 +23,7 @@ bool open_wake_pipe();
 void start_wake_timer();
 
 // For a signal handler: wakes the main flow at its current or next wait, and arms the timer.
-// Calls write(), timer_gettime() and timer_settime() only.
+// Calls write() and timer_settime() only.
 void wake_main_flow();
 
 // Takes every wake-up out of the pipe, and stops the timer; called before looking at what the
