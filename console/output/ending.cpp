@@ -35,7 +35,7 @@ void complain(const char* what, int error) {
     write_error("\n");
 }
 
-// What goes out before the teardown, where it may still wait for a slow screen.
+// Written before the clean-up, which may still wait for a slow screen.
 void write_out(Ending how, const char* message) {
     if (how == END_WITH_MESSAGE && message != nullptr) {
         // Below the picture where there is one, so that the message stays in sight.

@@ -4,8 +4,8 @@
 // holds goes out first, and the message where there is one; then, with every ending signal
 // held so that nothing cuts it short, the teardown (console/terminal/terminal.h), once; then
 // the end of the process, with the status, or by an ending signal that came meanwhile, once the
-// teardown is done. A terminal that refuses its modes back is said so on standard error, and
-// the status is EXIT_FAILURE.
+// teardown is done. A terminal that refuses to have its modes restored is reported on standard
+// error, and the status is EXIT_FAILURE.
 enum Ending {
     END_BELOW_PICTURE,      // status 0: the end of input; the cursor on a line below the picture
     END_ON_CLEARED_SCREEN,  // status 0: after the farewell, or Q at the size notice

@@ -138,11 +138,13 @@ bool write_unless_stalled(int file, const char* bytes, std::size_t count) {
     const Written written = write_loop(
         file, bytes, count,
         [&](std::size_t done, bool) -> std::size_t {
-            if (attempts++ == TEARDOWN_ATTEMPTS ||
-                wait_on(file, FOR_WRITING, -1, TEARDOWN_MILLISECONDS) == WAIT_TIMED_OUT) {
-                return 0;
+            // A wait that a signal cut short is no room: written then, a blocking file could
+            // hold the program.
+            WaitResult room = WAIT_WOKEN;
+            while (room == WAIT_WOKEN && attempts++ < TEARDOWN_ATTEMPTS) {
+                room = wait_on(file, FOR_WRITING, -1, TEARDOWN_MILLISECONDS);
             }
-            return count - done;
+            return room == WAIT_READY || room == WAIT_FAILED ? count - done : 0;
         },
         [](std::size_t) { return true; });
     return written.end == WRITE_DONE;
