@@ -5,6 +5,7 @@ include(CheckSymbolExists)
 include(CheckCXXSourceRuns)
 
 set(COMFORT_CONSOLE_DEFINITIONS "")
+set(COMFORT_CONSOLE_LIBRARIES "")
 
 # The signals whose default action differs between systems: each one that exists is raised in
 # a child with its default action, and counts as ending the program only if it ended the child.
@@ -82,4 +83,22 @@ if(COMFORT_HAVE_PIPE2)
     list(APPEND COMFORT_CONSOLE_DEFINITIONS COMFORT_HAVE_PIPE2=1)
 else()
     list(APPEND COMFORT_CONSOLE_DEFINITIONS COMFORT_HAVE_PIPE2=0)
+endif()
+
+# timer_create() lets the signals' handlers cut short a write that blocked after their signal
+# had come (console/signals/wait.h); where it is missing (macOS), the program goes without.
+check_symbol_exists(timer_create "signal.h;time.h" COMFORT_HAVE_TIMER_CREATE)
+if(NOT COMFORT_HAVE_TIMER_CREATE)
+    set(CMAKE_REQUIRED_LIBRARIES rt)
+    check_symbol_exists(timer_create "signal.h;time.h" COMFORT_HAVE_TIMER_CREATE_IN_RT)
+    unset(CMAKE_REQUIRED_LIBRARIES)
+    if(COMFORT_HAVE_TIMER_CREATE_IN_RT)
+        set(COMFORT_HAVE_TIMER_CREATE ON)
+        set(COMFORT_CONSOLE_LIBRARIES rt)
+    endif()
+endif()
+if(COMFORT_HAVE_TIMER_CREATE)
+    list(APPEND COMFORT_CONSOLE_DEFINITIONS COMFORT_HAVE_TIMER_CREATE=1)
+else()
+    list(APPEND COMFORT_CONSOLE_DEFINITIONS COMFORT_HAVE_TIMER_CREATE=0)
 endif()

@@ -3,6 +3,8 @@
 #include "console/output/output.h"
 #include "console/terminal/sequences.h"
 
+#include <cstddef>
+
 namespace {
 
 // Each operation's sequence after its ESC, and how many numbers it takes.
@@ -26,18 +28,9 @@ void ansi_control(ControlOp op, std::int16_t a, std::int16_t b) {
         if (form.op != op) {
             continue;
         }
-        put_char(static_cast<unsigned char>(ESC));
-        switch (form.numbers) {
-            case 0:
-                put_text(form.rest);
-                break;
-            case 1:
-                put_formatted(form.rest, a);
-                break;
-            default:
-                put_formatted(form.rest, a, b);
-                break;
-        }
+        // ESC and its rest as one unit: a paint given up is never given up inside it.
+        const int numbers[] = {a, b};
+        put_sequence(form.rest, numbers, static_cast<std::size_t>(form.numbers));
         return;
     }
 }

@@ -7,7 +7,6 @@
 
 #include "console/output/ending.h"
 #include "console/output/output.h"
-#include "console/signals/signals.h"
 #include "console/terminal/file_wait.h"
 #include "console/terminal/sequences.h"
 #include "console/terminal/terminal.h"
@@ -37,11 +36,6 @@ int open_picture(const char* name) {
     return stated && S_ISDIR(status.st_mode) ? A_FOLDER : NOT_A_PICTURE;
 }
 
-// A UTF-8 continuation byte: the rest of a character begun before it.
-bool continues_a_character(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
 }  // namespace
 
 void show_picture(const char* name) {
@@ -60,9 +54,10 @@ void paint_picture(const char* name) {
     }
     note_screen_painted();
     // One read per byte, each byte written before the next is read: no buffer is held. A paint
-    // that a stop, a continue or a resize cuts short is given up between two characters, and
-    // nothing more of it is written: the screen is painted anew instead, once the next wait has
-    // returned the event. A character begun is written whole.
+    // that a stop, a continue or a resize cuts short is given up where the terminal stands
+    // between whole characters and sequences, and nothing more of it is written: the screen is
+    // painted anew instead, once the next wait has returned the event. The picture's own bytes
+    // are copied as they stand, even a sequence that they leave open.
     for (;;) {
         unsigned char byte = 0;
         const ssize_t count = read(file, &byte, 1);
@@ -75,10 +70,7 @@ void paint_picture(const char* name) {
             }
             end_program(END_WITH_MESSAGE, "Read Error");
         }
-        if (!continues_a_character(byte) && events_waiting()) {
-            break;
-        }
-        if (byte != '\r' && !paint_char(byte)) {
+        if (byte != '\r' && !paint_picture_byte(byte)) {
             break;
         }
     }

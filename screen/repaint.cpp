@@ -4,6 +4,7 @@
 
 #include "console/keys/entry_field.h"
 #include "console/keys/keys.h"
+#include "console/output/output.h"
 #include "console/signals/signals.h"
 #include "console/signals/wait.h"
 #include "console/start/start.h"
@@ -16,9 +17,12 @@
 namespace {
 
 // Acts on what the signals recorded, the only place that does, and on a foreground lost with
-// no signal to say so. True when the screen must be painted anew.
+// no signal to say so. True when the screen must be painted anew: after an event, and after a
+// paint that was given up for one, whose event may have been taken elsewhere (a stop waiting
+// for the foreground). Paints are written again from the first look at the events: one that
+// comes after it gives the next paint up again.
 bool handle_events() {
-    bool changed = false;
+    bool changed = resume_painting();
     for (;;) {
         const Events events = take_events();
         if (events.stop == 0 && !events.continued && !events.resized) {

@@ -4,6 +4,7 @@
 #include "console/output/output.h"
 #include "console/start/start.h"
 #include "console/terminal/sequences.h"
+#include "console/terminal/terminal.h"
 #include "screen/ansi_control.h"
 
 namespace {
@@ -49,7 +50,7 @@ void show_cursor() {
 
 void clear_screen_and_end() {
     (void)stop_while_in_background();
-    begin_clearing_for_end();
+    note_screen_cleared_for_end();
     ansi_control(CTL_SET_ATTRIBUTE, SGR_PLAIN);
     ansi_control(CTL_CLEAR_SCREEN);
     ansi_control(CTL_MOVE_TO, 1, 1);

@@ -7,6 +7,7 @@
 
 #include "console/output/output.h"
 #include "console/signals/signals.h"
+#include "console/terminal/file_wait.h"
 #include "console/terminal/screen_size.h"
 #include "console/terminal/terminal.h"
 
@@ -15,19 +16,12 @@ namespace {
 // Set once the end has begun: a write that fails on the way ends it without starting again.
 bool ending = false;
 
-// Standard error that cannot be written to leaves the status to say it.
+// Standard error that cannot be written to, or has no room at once, leaves the status to say it.
 void write_error(const char* text) {
-    for (std::size_t left = std::strlen(text); left > 0;) {
-        const ssize_t written = write(STDERR_FILENO, text, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    const std::size_t length = std::strlen(text);
+    (void)write_loop(
+        STDERR_FILENO, text, length, [&](std::size_t done, bool) { return length - done; },
+        [](std::size_t) { return false; });
 }
 
 // One line on standard error: "comfort-advisor: ", what failed, and the reason, if any.
@@ -41,7 +35,7 @@ void complain(const char* what, int error) {
     write_error("\n");
 }
 
-// What goes out before the teardown, where it may still wait for a slow screen.
+// Written before the clean-up, which may still wait for a slow screen.
 void write_out(Ending how, const char* message) {
     if (how == END_WITH_MESSAGE && message != nullptr) {
         // Below the picture where there is one, so that the message stays in sight.
@@ -89,8 +83,4 @@ void end_program(Ending how, const char* message, int error) {
         status = EXIT_FAILURE;
     }
     std::exit(status);
-}
-
-void begin_clearing_for_end() {
-    note_screen_cleared_for_end();
 }

@@ -4,8 +4,8 @@
 // holds goes out first, and the message where there is one; then, with every ending signal
 // held so that nothing cuts it short, the teardown (console/terminal/terminal.h), once; then
 // the end of the process, with the status, or by an ending signal that came meanwhile, once the
-// teardown is done. A terminal that refuses its modes back is said so on standard error, and
-// the status is EXIT_FAILURE.
+// teardown is done. A terminal that refuses to have its modes restored is reported on standard
+// error, and the status is EXIT_FAILURE.
 enum Ending {
     END_BELOW_PICTURE,      // status 0: the end of input; the cursor on a line below the picture
     END_ON_CLEARED_SCREEN,  // status 0: after the farewell, or Q at the size notice
@@ -17,7 +17,3 @@ enum Ending {
 // For END_REFUSED, the message is what failed, and `error` (when not 0) the reason, as in
 // "comfort-advisor: the terminal's modes cannot be read: Input/output error".
 [[noreturn]] void end_program(Ending how, const char* message = nullptr, int error = 0);
-
-// The screen is about to be cleared for the end: from here nothing painted is given up, and an
-// ending signal leaves the screen cleared with the cursor at the top left.
-void begin_clearing_for_end();

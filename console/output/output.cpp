@@ -2,12 +2,13 @@
 
 #include <unistd.h>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 
 #include "console/output/ending.h"
+#include "console/output/parser_state.h"
 #include "console/signals/signals.h"
 #include "console/signals/wait.h"
+#include "console/terminal/file_wait.h"
 #include "console/terminal/sequences.h"
 #include "console/terminal/terminal.h"
 
@@ -18,57 +19,76 @@ std::size_t held_count = 0;
 
 constexpr char BELL = '\a';
 
-enum Giving { WHOLE, PAINT };
+// What may be given up: nothing, a paint once the screen has fallen behind, or a picture.
+enum Giving { WHOLE, PAINT, PICTURE };
 
-// The bytes that finish a character begun before them.
-std::size_t character_tail(const char* bytes, std::size_t count) {
-    std::size_t tail = 0;
-    while (tail < count && (static_cast<unsigned char>(bytes[tail]) & 0xC0) == 0x80) {
-        ++tail;
-    }
-    return tail;
+// Where the screen's parser stands after what the program has written to it. The echo to the
+// keyboard's own terminal is written in whole units, so it starts at ground each time.
+ParserState screen_parser = AT_GROUND;
+
+// Set when a paint is given up, and cleared only by the event loop once it has taken the events:
+// nothing painted in between is written, so no part of a paint lands after a part left out.
+bool given_up = false;
+
+// The screen has not taken a paint's bytes at once since the events were last taken.
+bool fell_behind = false;
+
+// A bell in a paint given up: no repaint rings it, so it goes out before the next paint that is
+// written. A bell is never given up, only rung late.
+bool bell_owed = false;
+
+bool may_give_up(Giving giving) {
+    return (giving == PICTURE || fell_behind) && !ending_under_way() && events_waiting();
 }
 
-// Every byte, unless a paint gives up. A screen that takes them at once is given them all. One
-// that does not (it is full, or a signal cut the write short) is waited on; and a paint then
-// stops at the next boundary between two characters once an event is waiting, since the screen
-// is painted anew anyway. Its wait is woken by a signal's record where it may stop, by the screen
-// alone inside a character.
+// Every byte, unless the paint is given up. A screen that takes them at once is given them all.
+// Once an event is waiting, a paint that may be given up is written one unit at a time (the rest
+// of a character or a sequence under way, whose last byte the terminal needs) and given up at
+// the next ground. Waiting for room, it is woken by a signal's record at ground, by the screen
+// alone inside a unit. A signal that lands just before a write that then blocks is not the only
+// way on: the wait's timer (console/signals/wait.h) cuts such a write short until the events
+// are taken. False when the paint was given up.
 bool write_bytes(int file, const char* bytes, std::size_t count, Giving giving) {
-    const bool paint = giving == PAINT && std::memchr(bytes, BELL, count) == nullptr;
-    bool stalled = false;
-    while (count > 0) {
-        const bool stoppable = paint && stalled && !ending_under_way();
-        const std::size_t tail = character_tail(bytes, count);
-        std::size_t chunk = count;
-        if (stoppable && events_waiting()) {
-            if (tail == 0) {
-                return false;
-            }
-            chunk = tail;
+    if (giving != WHOLE) {
+        if (given_up) {
+            bell_owed = bell_owed || std::memchr(bytes, BELL, count) != nullptr;
+            return false;
         }
-        const ssize_t written = write(file, bytes, chunk);
-        if (written > 0) {
-            bytes += written;
-            count -= static_cast<std::size_t>(written);
-            stalled = stalled || static_cast<std::size_t>(written) < chunk;
-            continue;
-        }
-        if (written == 0 || (errno != EINTR && errno != EAGAIN)) {
-            end_program(END_OUTPUT_LOST);
-        }
-        stalled = true;
-        if (errno == EINTR) {
-            continue;
-        }
-        const bool woken_by_events = paint && !ending_under_way() && tail == 0;
-        const WaitResult room = woken_by_events ? wait_or_wake(file, FOR_WRITING, WAIT_FOREVER)
-                                                : wait_on(file, FOR_WRITING, -1, WAIT_FOREVER);
-        if (room == WAIT_FAILED) {
-            end_program(END_OUTPUT_LOST);  // a full screen that cannot be waited on
+        if (bell_owed) {
+            bell_owed = false;
+            (void)write_bytes(STDOUT_FILENO, &BELL, 1, WHOLE);
         }
     }
-    return true;
+    ParserState elsewhere = AT_GROUND;
+    ParserState& parser = file == STDOUT_FILENO ? screen_parser : elsewhere;
+    const ParserState before = parser;
+    const Written written = write_loop(
+        file, bytes, count,
+        [&](std::size_t done, bool behind) -> std::size_t {
+            fell_behind = fell_behind || (giving != WHOLE && behind);
+            if (giving == WHOLE || !may_give_up(giving)) {
+                return count - done;
+            }
+            const ParserState here = after_bytes(before, bytes, done);
+            if (here == AT_GROUND) {
+                given_up = true;
+                bell_owed = std::memchr(bytes + done, BELL, count - done) != nullptr;
+                return 0;
+            }
+            return bytes_to_ground(here, bytes + done, count - done);
+        },
+        [&](std::size_t done) {
+            const bool woken_by_events = giving != WHOLE && !ending_under_way() &&
+                                         after_bytes(before, bytes, done) == AT_GROUND;
+            const WaitResult room = woken_by_events ? wait_or_wake(file, FOR_WRITING, WAIT_FOREVER)
+                                                    : wait_on(file, FOR_WRITING, -1, WAIT_FOREVER);
+            return room != WAIT_FAILED;  // a full screen that cannot be waited on fails
+        });
+    if (written.end == WRITE_FAILED) {
+        end_program(END_OUTPUT_LOST);
+    }
+    parser = after_bytes(before, bytes, written.count);
+    return written.end == WRITE_DONE;
 }
 
 }  // namespace
@@ -91,37 +111,31 @@ void write_whole(int file, const char* bytes, std::size_t count) {
     (void)write_bytes(file, bytes, count, WHOLE);
 }
 
-bool paint_char(unsigned char byte) {
+bool paint_picture_byte(unsigned char byte) {
     flush_print_stream();
     const char one = static_cast<char>(byte);
-    return write_bytes(STDOUT_FILENO, &one, 1, PAINT);
+    return write_bytes(STDOUT_FILENO, &one, 1, PICTURE);
 }
 
-void put_char(unsigned char byte) {
-    (void)paint_char(byte);
+bool resume_painting() {
+    const bool was_given_up = given_up;
+    given_up = false;
+    fell_behind = false;
+    return was_given_up;
 }
 
 void put_text(const char* text) {
     put_to(STDOUT_FILENO, text, std::strlen(text));
 }
 
-// The numbers for each %d, as ints (what a 16-bit number is passed as).
-void put_formatted(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
-    int numbers[4] = {};
-    std::size_t count = 0;
-    va_list arguments;
-    va_start(arguments, format);
-    for (const char* at = std::strstr(format, "%d"); at != nullptr && count < 4;
-         at = std::strstr(at + 2, "%d")) {
-        numbers[count++] = va_arg(arguments, int);
-    }
-    va_end(arguments);
-    const Composed formatted = compose(WITHOUT_ESC, format, numbers, count);
+void put_formatted(const char* format, int first, int second) {
+    const int numbers[] = {first, second};
+    const Composed formatted = compose(WITHOUT_ESC, format, numbers, 2);
     put_to(STDOUT_FILENO, formatted.bytes, formatted.length);
 }
 
-void put_sequence(const char* rest) {
-    const Composed sequence = compose(WITH_ESC, rest);
+void put_sequence(const char* rest, const int* numbers, std::size_t count) {
+    const Composed sequence = compose(WITH_ESC, rest, numbers, count);
     put_to(STDOUT_FILENO, sequence.bytes, sequence.length);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 #include "console/signals/signals.h"
@@ -11,6 +12,46 @@ namespace {
 
 int wake_reader = -1;
 int wake_writer = -1;
+
+#if COMFORT_HAVE_TIMER_CREATE
+// A signal whose default action is to ignore it and that nobody sends a terminal program: its
+// handler does nothing, and only cuts short the call it lands in.
+constexpr int WAKE_TIMER_SIGNAL = SIGURG;
+constexpr long WAKE_TIMER_NANOSECONDS = 20 * NANOSECONDS_PER_MILLISECOND;
+
+timer_t wake_timer{};
+volatile sig_atomic_t have_wake_timer = 0;
+// Set by the handler that arms the timer, cleared once it is stopped: one that is armed already
+// is left as it is, so that a storm of signals does not keep putting its first tick off. A
+// signal that lands while the timer is being stopped is taken by the look at the record that
+// follows, or ends the wait it interrupts.
+volatile sig_atomic_t waking = 0;
+
+void on_wake_timer(int) {}
+
+// Calls timer_settime only, which is async-signal-safe.
+void keep_waking() {
+    if (have_wake_timer == 0 || waking != 0) {
+        return;
+    }
+    waking = 1;
+    itimerspec every{};
+    every.it_value.tv_nsec = WAKE_TIMER_NANOSECONDS;
+    every.it_interval.tv_nsec = WAKE_TIMER_NANOSECONDS;
+    (void)timer_settime(wake_timer, 0, &every, nullptr);
+}
+
+void stop_waking() {
+    if (waking != 0) {
+        const itimerspec never{};
+        (void)timer_settime(wake_timer, 0, &never, nullptr);
+        waking = 0;
+    }
+}
+#else
+void keep_waking() {}
+void stop_waking() {}
+#endif
 
 #if !COMFORT_HAVE_PIPE2
 bool set_flag(int file, int get, int set, int flag) {
@@ -43,7 +84,7 @@ int open_pipe(int ends[2]) {
 
 bool open_wake_pipe() {
     // Non-blocking both ways: a handler never waits on a full pipe, and a drain stops when it
-    // is empty. Kept from the programs a picture could name, had it any.
+    // is empty. Closed on exec, as every descriptor the program opens for itself.
     int ends[2];
     if (open_pipe(ends) != 0) {
         return false;
@@ -53,6 +94,26 @@ bool open_wake_pipe() {
     return true;
 }
 
+void start_wake_timer() {
+#if COMFORT_HAVE_TIMER_CREATE
+    // Its handler's mask, which holds only the signal itself, is also the set to let through,
+    // in case whoever started the program left it blocked.
+    static struct sigaction action;
+    action.sa_handler = on_wake_timer;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, WAKE_TIMER_SIGNAL);
+    action.sa_flags = 0;  // no SA_RESTART: the point is to cut a blocked write short
+    static sigevent event;
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = WAKE_TIMER_SIGNAL;
+    if (sigaction(WAKE_TIMER_SIGNAL, &action, nullptr) == 0 &&
+        sigprocmask(SIG_UNBLOCK, &action.sa_mask, nullptr) == 0 &&
+        timer_create(CLOCK_MONOTONIC, &event, &wake_timer) == 0) {
+        have_wake_timer = 1;
+    }
+#endif
+}
+
 void wake_main_flow() {
     if (wake_writer >= 0) {
         const char wake = 1;
@@ -60,9 +121,12 @@ void wake_main_flow() {
         const ssize_t written = write(wake_writer, &wake, 1);
         (void)written;
     }
+    keep_waking();
 }
 
 void drain_wake_pipe() {
+    // Stopped first: a signal that lands after this arms it again.
+    stop_waking();
     if (wake_reader < 0) {
         return;
     }

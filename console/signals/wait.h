@@ -15,12 +15,20 @@
 // the system has no pipe to give.
 bool open_wake_pipe();
 
-// For a signal handler: wakes the main flow at its current or next wait. Calls write() only.
+// A timer that, from a signal's record until the main flow takes it, sends a do-nothing signal
+// every 20 ms, so that a write which blocked after the signal had already come is cut short
+// and the write loop sees the event: a full screen never holds a stop, a continue or a resize
+// back. It costs nothing while no record waits. Made once at start; where the system has no
+// timer_create(), or none can be made, the program goes without it.
+void start_wake_timer();
+
+// For a signal handler: wakes the main flow at its current or next wait, and arms the timer.
+// Calls write() and timer_settime() only.
 void wake_main_flow();
 
-// Takes every wake-up out of the pipe; called before looking at what the signals recorded, so
-// that one landing after that look wakes the next wait, and none left over wakes a wait for
-// nothing.
+// Takes every wake-up out of the pipe, and stops the timer; called before looking at what the
+// signals recorded, so that one landing after that look wakes the next wait, and none left over
+// wakes a wait for nothing.
 void drain_wake_pipe();
 
 // At most `milliseconds`, or WAIT_FOREVER; `file` -1 waits on nothing but the clock and the

@@ -73,6 +73,7 @@ void start_console() {
     if (!open_wake_pipe()) {
         end_program(END_REFUSED, "no pipe for the signals", errno);
     }
+    start_wake_timer();
     // What the signals record from here on is kept: a stop that comes before key mode is taken
     // at the first wait, once the program has modes to restore.
     catch_signals();

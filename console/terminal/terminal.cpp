@@ -133,22 +133,23 @@ int editing_key(cc_t key) {
     return key == _POSIX_VDISABLE ? NO_EDITING_KEY : key;
 }
 
-// Writes what the file takes within a moment, and gives up on the rest. True when all of it
-// went.
+// Writes what the file takes within a moment, and gives up on the rest: it waits for room
+// before each write, since the file may block. True when all of it went.
 bool write_unless_stalled(int file, const char* bytes, std::size_t count) {
-    for (int attempt = 0; attempt < TEARDOWN_ATTEMPTS && count > 0; ++attempt) {
-        if (wait_on(file, FOR_WRITING, -1, TEARDOWN_MILLISECONDS) == WAIT_TIMED_OUT) {
-            return false;
-        }
-        const ssize_t written = write(file, bytes, count);
-        if (written > 0) {
-            bytes += written;
-            count -= static_cast<std::size_t>(written);
-        } else if (written == 0 || (errno != EINTR && errno != EAGAIN)) {
-            return false;
-        }
-    }
-    return count == 0;
+    int attempts = 0;
+    const Written written = write_loop(
+        file, bytes, count,
+        [&](std::size_t done, bool) -> std::size_t {
+            // A wait that a signal cut short is no room: written then, a blocking file could
+            // hold the program.
+            WaitResult room = WAIT_WOKEN;
+            while (room == WAIT_WOKEN && attempts++ < TEARDOWN_ATTEMPTS) {
+                room = wait_on(file, FOR_WRITING, -1, TEARDOWN_MILLISECONDS);
+            }
+            return room == WAIT_READY || room == WAIT_FAILED ? count - done : 0;
+        },
+        [](std::size_t) { return true; });
+    return written.end == WRITE_DONE;
 }
 
 // Waits a moment for the screen's pipe to be read. True once it is empty, or where the system

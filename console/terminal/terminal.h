@@ -38,8 +38,9 @@ bool in_background();
 void note_screen_painted();
 bool screen_painted();
 
-// The screen is being cleared for the end: an ending signal from now on leaves it cleared,
-// with the cursor at the top left, as the end it cuts short would have.
+// The screen is about to be cleared for the end: from here nothing painted is given up, and an
+// ending signal leaves it cleared with the cursor at the top left, as the end it cuts short
+// would have.
 void note_screen_cleared_for_end();
 
 // Whether the end is under way: the screen is being cleared for it, or the teardown has begun.

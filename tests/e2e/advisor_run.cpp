@@ -1,5 +1,6 @@
 #include "advisor_run.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -348,4 +349,33 @@ int ShellScript::number_in(const std::string& name) const {
 bool process_gone(pid_t pid) {
     const char state = process_state(pid);
     return state == '?' || state == 'Z';
+}
+
+pid_t cat_of_job(pid_t program) {
+    const pid_t group = getpgid(program);
+    DIR* processes = opendir("/proc");
+    pid_t found = -1;
+    while (dirent* entry = readdir(processes)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0 || pid == program) {
+            continue;
+        }
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto name_end = line.rfind(')');
+        if (name_end == std::string::npos || line.find("(cat)") == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(line.substr(name_end + 2));
+        char state = 0;
+        pid_t parent = 0;
+        pid_t its_group = 0;
+        rest >> state >> parent >> its_group;
+        if (its_group == group) {
+            found = pid;
+        }
+    }
+    closedir(processes);
+    return found;
 }

@@ -167,6 +167,10 @@ std::string last_attributes(const std::string& bytes);
 // The process's state as /proc/PID/stat gives it: 'T' while stopped, 'S' while it waits, and
 // so on; '?' once it is gone.
 char process_state(pid_t pid);
+// The cat of the program's shell job `comfort-advisor | cat` (PtySession's through_cat), the
+// other process of its group; -1 when there is none.
+pid_t cat_of_job(pid_t program);
+
 // The processor time the process has used so far, in user and system mode.
 std::chrono::milliseconds cpu_time(pid_t pid);
 

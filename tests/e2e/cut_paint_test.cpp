@@ -68,24 +68,27 @@ TEST_P(PaintCutShort, IsGivenUpAndTheScreenPaintedAnewOnce) {
     } else {
         session.signal(SIGCONT);
     }
-    const std::string delivered = as_delivered(title);
-    const std::string repaint_begins = "\x1b[0m" + delivered.substr(0, 80);
-    // A stop it cannot catch may freeze it between its last look for events and the write of
-    // the next character, which it then writes on the continue: that one character, and no
-    // more, may come before the repaint. A stop it catches is seen before that write.
-    std::string in_flight;
-    if (!c.by_fg) {
-        const std::size_t painted = stopped - session.raw().find(delivered.substr(0, 80));
-        in_flight = delivered.substr(painted, delivered[painted] == '\r' ? 2 : 1);
-    }
+    // A stop that cannot be caught may come inside one of the title's sequences: the paint
+    // writes the rest of that sequence, and only then gives up, where the terminal is at ground.
+    const std::string painted_whole = "\x1b[0m" + as_delivered(title);
+    const std::string repaint_begins = painted_whole.substr(0, 80);
     ASSERT_TRUE(session.wait_until([&] {
-        return session.raw().size() >= stopped + in_flight.size() + repaint_begins.size();
-    }));
+        return session.raw().find(repaint_begins, stopped) != std::string::npos;
+    })) << "no repaint after the continue";
     const std::string after = session.raw().substr(stopped);
-    EXPECT_TRUE(after.starts_with(repaint_begins) ||
-                (!in_flight.empty() && after.starts_with(in_flight + repaint_begins)))
+    const std::string finished = after.substr(0, after.find(repaint_begins));
+    // Where the paint itself ended: after it a caught stop writes what gives the terminal back.
+    std::size_t paint_end = 0;
+    while (paint_end < stopped && paint_end < painted_whole.size() &&
+           session.raw()[paint_end] == painted_whole[paint_end]) {
+        ++paint_end;
+    }
+    EXPECT_TRUE(finished.empty() ||
+                (paint_end == stopped &&
+                 painted_whole.compare(stopped, finished.size(), finished) == 0 &&
+                 finished.find('\x1b') == std::string::npos && finished.size() < 16))
         << "after the continue it wrote " << ::testing::PrintToString(after.substr(0, 120))
-        << "\nbefore the repaint's own start";
+        << "\nbefore the repaint's own start, where at most the rest of one sequence may come";
     // Once: the title's pause, then the menu, with no second title in between.
     ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); },
                                    std::chrono::seconds(60)));

@@ -262,7 +262,8 @@ TEST_P(ResizeDuringTheEnd, StillWritesTheLastOutput) {
 
 // The second pause is the farewell's: the first write after it begins the farewell's end. The
 // third picture opened is the farewell; which of the writes after it the message is depends on
-// how the program writes, so the resize comes at each of the first few.
+// how the program writes, so the resize comes at each of them: the plain attributes, the move
+// below the picture and the message.
 const ResizedEndCase RESIZED_END_CASES[] = {
     {"AfterTheFarewellsPause", "poll@pipe:MARK:2,write@1:SIGWINCH:+1:before,write@1:EINTR:+1",
      false},
@@ -272,8 +273,6 @@ const ResizedEndCase RESIZED_END_CASES[] = {
      "open@file:MARK:3,write@1:SIGWINCH:+2:before,write@1:EINTR:+1", true},
     {"ThirdWriteAfterAMissingFarewell",
      "open@file:MARK:3,write@1:SIGWINCH:+3:before,write@1:EINTR:+1", true},
-    {"FourthWriteAfterAMissingFarewell",
-     "open@file:MARK:3,write@1:SIGWINCH:+4:before,write@1:EINTR:+1", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(LastWords, ResizeDuringTheEnd, ::testing::ValuesIn(RESIZED_END_CASES),
