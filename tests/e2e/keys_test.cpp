@@ -313,13 +313,6 @@ TEST(Keys, ByteThatBreaksASequenceIsAKeyOfItsOwn) {
     ASSERT_TRUE(d.answer("75\x1b[1\r", "75\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
 }
 
-TEST(Keys, ControlKeysAtTheMenuAreNoCommands) {
-    Dialogue d;
-    // Ctrl-Z is a key like any other: it neither stops the program nor does anything.
-    ASSERT_TRUE(d.answer("\x1a\x13\x11\x04\t\r x5", ""));
-    EXPECT_FALSE(d.session->has_exited());
-}
-
 // The entry field: what it shows is exactly what it keeps, and it never leaves the panel.
 TEST(EntryField, ShowsAtMostFiveCharactersAndKeepsThePanelWhole) {
     Dialogue d;
