@@ -19,11 +19,12 @@ constexpr int NO_BYTE = -1;
 constexpr int EVENT = -2;
 constexpr int FOREVER = WAIT_FOREVER;
 
-// How long the next byte of a key may take after the one before and still be part of it. A
-// link on the way (ssh, a serial line) can hold a key's bytes apart. After an ESC the wait is
-// short, since a lone Esc must take effect at once; once the bytes can only be a sequence's or
-// a character's, it is long enough for a slow link or a packet sent again. The wait is for each
-// byte: each may come in a packet of its own.
+// How long the next byte of a key may take after the one before and still be part of it: a
+// link on the way (ssh, a serial line) can hold a key's bytes some tens of milliseconds apart.
+// After an ESC, over twice such a gap, yet short enough that a lone Esc feels immediate. Once
+// the bytes can only be a sequence's or a character's, long enough for a slow link (150 ms) or
+// an ssh packet sent again (200 ms). The wait is for each byte, since each may come in a packet
+// of its own.
 constexpr int ESCAPE_MILLISECONDS = 75;
 constexpr int REST_MILLISECONDS = 500;
 
