@@ -136,7 +136,7 @@ void pause_seconds(int count) {
             (deadline - now + NANOSECONDS_PER_MILLISECOND - 1) / NANOSECONDS_PER_MILLISECOND);
         const WaitResult woken = wait_or_wake(-1, FOR_READING, milliseconds);
         if (woken == WAIT_FAILED) {
-            return;  // no wait to be had: the pause is over rather than a loop
+            return;  // not even the clock can wait: the pause is over rather than a loop
         }
         if (woken == WAIT_WOKEN) {
             const long long left = deadline - monotonic_now();

@@ -20,29 +20,36 @@ constexpr int NO_BYTE = -1;
 constexpr int EVENT = -2;
 constexpr int FOREVER = WAIT_FOREVER;
 
-// How long after an ESC its next byte may come and still be part of the same key. A terminal
-// sends a whole key at once, but a link on the way (ssh, a serial line) can hold its bytes apart
-// by some tens of milliseconds. 75 ms is over twice such a gap, and a lone Esc still takes
-// effect within a tenth of a second, so it feels immediate.
+// How long the next byte of a key may take after the one before and still be part of it: a
+// link on the way (ssh, a serial line) can hold a key's bytes some tens of milliseconds apart.
+// After an ESC, over twice such a gap, yet short enough that a lone Esc feels immediate. Once
+// the bytes can only be a sequence's or a character's, long enough for a slow link (150 ms) or
+// an ssh packet sent again (200 ms). The wait is for each byte, since each may come in a packet
+// of its own.
 constexpr int ESCAPE_MILLISECONDS = 75;
-
-// Once ESC [, ESC O, ESC N, an intermediate byte after ESC or a terminal string's opening (ESC P,
-// ESC ], ESC X, ESC ^, ESC _), one of their 8-bit forms, or a UTF-8 lead byte is in, the key is
-// surely a sequence and only its rest is awaited, so the wait can be long: only a sequence that
-// never ends (Alt with one of those keys) pays it in full. A slow link holds bytes apart by
-// 150 ms and more, and a packet lost on an ssh link is sent again only after at least 200 ms;
-// 500 ms covers both. The wait is for each byte, not for the whole sequence: each byte can come
-// in a packet of its own with a delay of its own, and a whole-sequence deadline would cut the
-// longest keys (six bytes: a mouse report, Ctrl with a cursor key) short on the very links that
-// need the wait.
 constexpr int REST_MILLISECONDS = 500;
 
-// One byte per read, so whatever follows stays queued for the next key or line. Waits up to
-// `milliseconds` (or for ever) for it, and says so instead when a signal recorded something
-// first, whether a key was begun or not.
-int input_byte(int milliseconds) {
+// The wait for a byte: to a deadline on the monotonic clock, or none.
+constexpr long long NO_DEADLINE = -1;
+
+int milliseconds_until(long long deadline) {
+    if (deadline == NO_DEADLINE) {
+        return FOREVER;
+    }
+    const long long left = deadline - monotonic_now();
+    // Rounded up, so the wait never ends before the deadline.
+    return left > 0 ? static_cast<int>((left + NANOSECONDS_PER_MILLISECOND - 1) /
+                                       NANOSECONDS_PER_MILLISECOND)
+                    : 0;
+}
+
+// One byte per read, so whatever follows stays queued for the next key or line. Waits until
+// the deadline for it, and says so instead when a signal recorded something first, whether a
+// key was begun or not. A signal that recorded nothing does not put the deadline off.
+int input_byte(long long deadline) {
     for (;;) {
-        const WaitResult ready = wait_or_wake(STDIN_FILENO, FOR_READING, milliseconds);
+        const WaitResult ready =
+            wait_or_wake(STDIN_FILENO, FOR_READING, milliseconds_until(deadline));
         if (ready == WAIT_TIMED_OUT) {
             return NO_BYTE;
         }
@@ -70,7 +77,6 @@ int input_byte(int milliseconds) {
         if (events_waiting()) {
             return EVENT;
         }
-        // A signal that recorded nothing: the wait goes on.
     }
 }
 
@@ -347,13 +353,14 @@ static_assert(sizeof STATES / sizeof STATES[0] == INSIDE_KEY + 1 && machine_whol
 // from there.
 struct Machine {
     State state;
-    int ahead;   // a byte read but not yet fed to the machine, or NO_BYTE
-    int key;     // what the key being read comes back as
-    int bytes;   // how many bytes of a mouse report are in
-    int values;  // how many values the UTF-8 reading of a mouse report has whole
+    int ahead;       // a byte read but not yet fed to the machine, or NO_BYTE
+    int key;         // what the key being read comes back as
+    int bytes;       // how many bytes of a mouse report are in
+    int values;      // how many values the UTF-8 reading of a mouse report has whole
+    long long left;  // what a signal left of the wait for the next byte, or NO_DEADLINE
 };
 
-Machine machine = {GROUND, NO_BYTE, 0, 0, 0};
+Machine machine = {GROUND, NO_BYTE, 0, 0, 0, NO_DEADLINE};
 
 struct Step {
     Action action;
@@ -393,21 +400,40 @@ Step counted(const Transition& row) {
 // begins anywhere but at ground begins with the ESC that ended a string, so it is ESC too.
 int end_key(State next, int ahead) {
     const int key = machine.key;
-    machine = {next, ahead, KEY_ESCAPE, 0, 0};
+    machine = {next, ahead, KEY_ESCAPE, 0, 0, NO_DEADLINE};
     return key;
+}
+
+// The state's wait for its next byte, counted from the byte before. When a signal cuts it
+// short, what was left of it is kept: the wait goes on with that once the event loop is done,
+// as a pause does, so neither a stop nor a repaint eats it and no signal starts it afresh.
+int next_byte() {
+    const int milliseconds = STATES[machine.state].milliseconds;
+    long long deadline = NO_DEADLINE;
+    if (milliseconds != FOREVER) {
+        const long long wait =
+            machine.left != NO_DEADLINE ? machine.left : milliseconds * NANOSECONDS_PER_MILLISECOND;
+        deadline = monotonic_now() + wait;
+    }
+    machine.left = NO_DEADLINE;
+    const int byte = input_byte(deadline);
+    if (byte == EVENT && deadline != NO_DEADLINE) {
+        const long long left = deadline - monotonic_now();
+        machine.left = left > 0 ? left : 0;
+    }
+    return byte;
 }
 
 }  // namespace
 
-// One byte is fed at a time, each read in a wait of its own. When a signal recorded something
-// first, that comes back at once and the machine stays where it stood, so the next call waits
-// afresh for the byte it was waiting for, and a key cut across stays one key.
+// One byte is fed at a time. When a signal recorded something first, that comes back at once
+// and the machine stays where it stood, so a key cut across stays one key.
 int wait_for_key() {
     for (;;) {
         int byte = machine.ahead;
         machine.ahead = NO_BYTE;
         if (byte == NO_BYTE) {
-            byte = input_byte(STATES[machine.state].milliseconds);
+            byte = next_byte();
             if (byte == EVENT) {
                 return KEY_EVENT;
             }
@@ -415,9 +441,7 @@ int wait_for_key() {
         if (machine.state == GROUND) {
             machine.key = byte;
         }
-        // Every byte has a row; only a wait that runs out at ground, where it cannot, has none.
-        const Transition* row = row_for(machine.state, byte, byte);
-        const Step step = row != nullptr ? counted(*row) : Step{END, GROUND};
+        const Step step = counted(*row_for(machine.state, byte, byte));
         switch (step.action) {
             case TAKE:
                 machine.state = step.next;

@@ -10,7 +10,8 @@
 //
 // The wait for a key says instead when a signal recorded something first (a stop, a continue
 // or a resize), also while the rest of a key's sequence is awaited: the caller acts on it and
-// waits again, and a key cut across so goes on where it stood, one key still.
+// waits again, and a key cut across so goes on where it stood, one key still, with what was left
+// of its wait.
 
 inline constexpr int KEY_ESCAPE = 27;
 inline constexpr int KEY_CTRL_C = 3;

@@ -10,17 +10,23 @@ namespace {
 
 // Written by the handlers, which hold one another off (each one's mask has the others): the
 // number of the last stop, continue and resize, and the stop's signal, numbered in the order
-// they came. Each handler stores its record first and the count last, and the main flow reads
-// the record between two reads of the count until they agree, so that it never sees half of
-// one.
+// they came. Each handler stores its record first and the count last; the main flow reads the
+// record between two reads of the count until they agree. The numbers wrap: they are compared
+// by their distance back from the count, never by size.
 volatile sig_atomic_t signal_count = 0;
 volatile sig_atomic_t stop_signal = 0;
 volatile sig_atomic_t stop_at = 0;
 volatile sig_atomic_t continue_at = 0;
 volatile sig_atomic_t resize_at = 0;
 
+static_assert(sizeof(sig_atomic_t) == sizeof(SignalCount));
+
+SignalCount loaded(const volatile sig_atomic_t& number) {
+    return static_cast<SignalCount>(number);
+}
+
 // The main flow's own: the signals it has taken, up to this number.
-int taken_up_to = 0;
+SignalCount taken_up_to = 0;
 
 // Every signal whose default action ends the process, crashes included. SIGPIPE is not among
 // them: a closed pipe shows up as a failed write instead. The default actions of the signals
@@ -55,18 +61,25 @@ constexpr int ENDING_SIGNALS[] = {
 // setting the terminal in the background.
 constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-sigset_t ending_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal_number : ENDING_SIGNALS) {
-        sigaddset(&set, signal_number);
-    }
+// Built in the main flow before any handler is installed, so that a handler only reads it:
+// SIGRTMIN and SIGRTMAX are library calls on some systems.
+sigset_t ending_set;
+bool ending_set_built = false;
+
+const sigset_t& ending_signals() {
+    if (!ending_set_built) {
+        sigemptyset(&ending_set);
+        for (const int signal_number : ENDING_SIGNALS) {
+            sigaddset(&ending_set, signal_number);
+        }
 #if defined(SIGRTMIN) && defined(SIGRTMAX)  // the real-time signals, where there are any
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        sigaddset(&set, signal_number);
-    }
+        for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+            sigaddset(&ending_set, signal_number);
+        }
 #endif
-    return set;
+        ending_set_built = true;
+    }
+    return ending_set;
 }
 
 sigset_t recorded_set() {
@@ -90,7 +103,7 @@ void install(int signal_number, void (*handler)(int), const sigset_t& held) {
     sigaction(signal_number, &action, nullptr);
 }
 
-// A signal ignored by whoever started the program (nohup) stays ignored.
+// A signal that whoever started the program ignored (nohup) stays ignored.
 void install_unless_ignored(int signal_number, void (*handler)(int), const sigset_t& held) {
     struct sigaction current {};
     sigaction(signal_number, nullptr, &current);
@@ -113,19 +126,17 @@ void let_through(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &one, nullptr);
 }
 
-// Runs with every ending signal held (its mask). Reaches tcgetpgrp, getpgrp, tcgetattr,
-// tcsetattr, tcflush, sigprocmask, poll, select and write (through the terminal's handler
-// halves, which compose their words by hand), then sigaction, sigprocmask and raise: all
-// async-signal-safe. Through a pipe it also asks ioctl(FIONREAD) whether the pipe was read:
-// POSIX leaves ioctl off its list, but it is a bare system call that touches none of the
-// program's state. Once a teardown has begun, the main flow's or an earlier handler's,
-// nothing more is written: the signal only ends the program.
+// Runs with every ending signal held (its mask). Calls tcgetpgrp, getpgrp, tcgetattr,
+// tcsetattr, tcflush, sigemptyset, sigaddset, sigprocmask, poll, select and write (in the
+// terminal's handler halves), then sigaction and raise: all async-signal-safe. Through a pipe it
+// also calls ioctl(FIONREAD), which POSIX leaves off its list but is a bare system call that
+// touches none of the program's state. Once a teardown has begun, the main flow's or an earlier
+// handler's, it writes nothing and only ends the program.
 void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
     if (restore_modes_in_handler()) {
         // The modes are back: from here a second ending signal ends the program at once.
-        const sigset_t ending = ending_set();
-        sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+        sigprocmask(SIG_UNBLOCK, &ending_set, nullptr);
         restore_screen_in_handler();
     }
     set_action(signal_number, SIG_DFL);
@@ -134,19 +145,19 @@ void on_ending_signal(int signal_number) {
     errno = saved_errno;
 }
 
-// The handlers below reach write() alone.
-int next_number() {
-    return signal_count + 1;
+// The handlers below call write() alone.
+sig_atomic_t next_number() {
+    return static_cast<sig_atomic_t>(loaded(signal_count) + 1);
 }
 
 // Volatile stores are made in the order written, so the count goes out after the record.
-void count(int number) {
+void count(sig_atomic_t number) {
     signal_count = number;
 }
 
 void on_stop_signal(int signal_number) {
     const int saved_errno = errno;
-    const int number = next_number();
+    const sig_atomic_t number = next_number();
     stop_signal = signal_number;
     stop_at = number;
     count(number);
@@ -156,7 +167,7 @@ void on_stop_signal(int signal_number) {
 
 void on_continue(int) {
     const int saved_errno = errno;
-    const int number = next_number();
+    const sig_atomic_t number = next_number();
     continue_at = number;
     count(number);
     wake_main_flow();
@@ -165,45 +176,42 @@ void on_continue(int) {
 
 void on_resize(int) {
     const int saved_errno = errno;
-    const int number = next_number();
+    const sig_atomic_t number = next_number();
     resize_at = number;
     count(number);
     wake_main_flow();
     errno = saved_errno;
 }
 
-int larger(int first, int second) {
-    return first > second ? first : second;
-}
-
 struct Record {
+    SignalCount count;  // the signals so far: the record is theirs
     int stop;
-    int stop_at;
-    int continue_at;
-    int resize_at;
+    SignalCount stop_at;
+    SignalCount continue_at;
+    SignalCount resize_at;
 };
 
 // The handlers' record as one whole: read again when a signal landed while it was read.
 Record read_record() {
     for (;;) {
-        const int before = signal_count;
-        const Record record{stop_signal, stop_at, continue_at, resize_at};
-        if (signal_count == before) {
+        const SignalCount before = loaded(signal_count);
+        const Record record{before, stop_signal, loaded(stop_at), loaded(continue_at),
+                            loaded(resize_at)};
+        if (loaded(signal_count) == before) {
             return record;
         }
     }
 }
 
-// A continue ends whatever came before it: the stops it continued, and the resizes and
-// continues a repaint after it sees to anyway.
-void take_up_to(int number) {
-    taken_up_to = larger(taken_up_to, number);
+// How many signals back from `count` the one numbered `number` came: 0 for the last.
+SignalCount back_from(SignalCount count, SignalCount number) {
+    return count - number;
 }
 
 }  // namespace
 
 void catch_signals() {
-    const sigset_t ending = ending_set();
+    const sigset_t& ending = ending_signals();
     for (const int signal_number : ENDING_SIGNALS) {
         install_unless_ignored(signal_number, on_ending_signal, ending);
     }
@@ -216,11 +224,13 @@ void catch_signals() {
     for (const int signal_number : STOP_SIGNALS) {
         install_unless_ignored(signal_number, on_stop_signal, recorded);
     }
-    install_unless_ignored(SIGCONT, on_continue, recorded);
+    // A continue continues the process whatever its disposition, and a resize changes the
+    // screen whatever its: both are caught even where the parent ignored them.
+    install(SIGCONT, on_continue, recorded);
     install(SIGWINCH, on_resize, recorded);
     (void)signal(SIGPIPE, SIG_IGN);
-    // A parent may have left some of them blocked (a launcher's threads, say): the program's
-    // design needs every one of them to come.
+    // A parent may have left some of them blocked (a launcher's threads, say): every one of
+    // them must come.
     sigprocmask(SIG_UNBLOCK, &ending, nullptr);
     sigprocmask(SIG_UNBLOCK, &recorded, nullptr);
 }
@@ -229,28 +239,36 @@ Events take_events() {
     // Emptied first: a signal that lands after the look below wakes the next wait.
     drain_wake_pipe();
     const Record record = read_record();
+    // The signals since the last look are the last `fresh` ones.
+    const SignalCount fresh = back_from(record.count, taken_up_to);
+    const SignalCount stop_back = back_from(record.count, record.stop_at);
+    const SignalCount continue_back = back_from(record.count, record.continue_at);
     Events taken{};
-    if (record.stop_at > taken_up_to && record.stop_at > record.continue_at) {
+    // A stop that a continue came after is over.
+    if (stop_back < fresh && stop_back < continue_back) {
         taken.stop = record.stop;
         taken.stop_number = record.stop_at;
     }
-    taken.continued = record.continue_at > taken_up_to;
-    taken.resized = record.resize_at > taken_up_to;
-    take_up_to(larger(record.stop_at, larger(record.continue_at, record.resize_at)));
+    taken.continued = continue_back < fresh;
+    taken.resized = back_from(record.count, record.resize_at) < fresh;
+    taken_up_to = record.count;
     return taken;
 }
 
 bool events_waiting() {
-    return signal_count != taken_up_to;
+    return loaded(signal_count) != taken_up_to;
 }
 
-bool stop_by(int signal_number, int since) {
+bool stop_by(int signal_number, SignalCount since) {
     // Read once, before anything else: a continue that lands after this read, at any moment of
     // what follows, is seen below and ends the stop.
-    const int continued_before = continue_at;
-    if (continued_before > since) {
-        take_up_to(continued_before);
-        return true;  // continued already: the stop is over before it began
+    const SignalCount continued_before = loaded(continue_at);
+    const SignalCount now = loaded(signal_count);
+    if (back_from(now, continued_before) < back_from(now, since)) {
+        // Continued already: the stop is over before it began, and so is all before the
+        // continue, which a repaint after it sees to anyway.
+        taken_up_to = continued_before;
+        return true;
     }
     // The stop is made held, so that it takes effect only once the continue count has been
     // looked at after it; a continue is never held, so none can be left pending for the stop to
@@ -267,7 +285,7 @@ bool stop_by(int signal_number, int since) {
     // the job is stopped only once all of it is, and only then does the shell take it for
     // stopped and continue it on `fg`.
     (void)kill(0, signal_number);
-    if (continue_at != continued_before) {
+    if (loaded(continue_at) != continued_before) {
         // A continue came while the stop was being made: the held stop is thrown away (an
         // ignored signal that is pending is discarded), and the rest of the group, which the
         // stop reached, goes on too.
@@ -278,18 +296,18 @@ bool stop_by(int signal_number, int since) {
     // the continue's handler runs then.
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(signal_number, &previous, nullptr);
-    const int continued = continue_at;
+    const SignalCount continued = loaded(continue_at);
     if (continued == continued_before) {
         return false;
     }
     // The continue that ended this stop is seen to here, not once more by the event loop.
-    take_up_to(continued);
+    taken_up_to = continued;
     return true;
 }
 
 bool wait_for_the_foreground() {
     while (in_background()) {
-        if (!stop_by(SIGTTOU, signal_count)) {
+        if (!stop_by(SIGTTOU, loaded(signal_count))) {
             return false;
         }
     }
@@ -297,11 +315,9 @@ bool wait_for_the_foreground() {
 }
 
 void hold_ending_signals() {
-    const sigset_t ending = ending_set();
-    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    sigprocmask(SIG_BLOCK, &ending_signals(), nullptr);
 }
 
 void let_ending_signals_through() {
-    const sigset_t ending = ending_set();
-    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    sigprocmask(SIG_UNBLOCK, &ending_signals(), nullptr);
 }

@@ -84,7 +84,7 @@ int open_pipe(int ends[2]) {
 
 bool open_wake_pipe() {
     // Non-blocking both ways: a handler never waits on a full pipe, and a drain stops when it
-    // is empty. Closed on exec, as every descriptor the program opens for itself.
+    // is empty.
     int ends[2];
     if (open_pipe(ends) != 0) {
         return false;
@@ -135,6 +135,31 @@ void drain_wake_pipe() {
     }
 }
 
+namespace {
+
+// Where neither poll() nor select() can wait, the clock alone still can: a pause lasts its
+// time. A signal still cuts the sleep short (no SA_RESTART), so what it recorded is seen, though
+// one that lands just before the sleep waits for its end.
+WaitResult sleep_for(int milliseconds) {
+    const long long deadline = monotonic_now() + milliseconds * NANOSECONDS_PER_MILLISECOND;
+    for (;;) {
+        const long long left = deadline - monotonic_now();
+        if (left <= 0) {
+            return WAIT_TIMED_OUT;
+        }
+        const timespec span{static_cast<time_t>(left / NANOSECONDS_PER_SECOND),
+                            static_cast<long>(left % NANOSECONDS_PER_SECOND)};
+        if (nanosleep(&span, nullptr) != 0 && errno != EINTR) {
+            return WAIT_FAILED;
+        }
+        if (events_waiting()) {
+            return WAIT_WOKEN;
+        }
+    }
+}
+
+}  // namespace
+
 // A record not yet taken wakes the wait at once, even where its wake-up was drained. A wake-up
 // whose record was taken already (it landed between the drain and the look) is drained here,
 // so that it wakes no wait again.
@@ -143,6 +168,9 @@ WaitResult wait_or_wake(int file, Direction direction, int milliseconds) {
         return WAIT_WOKEN;
     }
     const WaitResult result = wait_on(file, direction, wake_reader, milliseconds);
+    if (result == WAIT_FAILED && file < 0 && milliseconds != WAIT_FOREVER) {
+        return sleep_for(milliseconds);
+    }
     if (result == WAIT_WOKEN && !events_waiting()) {
         drain_wake_pipe();
     }

@@ -37,7 +37,7 @@ enum ScreenKind {
 
 // Noted once at start, before any handler can need them, and never changed after.
 termios saved_modes{};
-termios key_modes{};  // as the program set them
+termios key_modes{};  // as the program sets them
 bool keyboard_is_terminal = false;
 ScreenKind screen_kind = SCREEN_ELSEWHERE;
 int echo_to = -1;
@@ -127,6 +127,18 @@ int open_echo_file() {
         return STDIN_FILENO;
     }
     return open_by_name(STDIN_FILENO, O_WRONLY);
+}
+
+// Raw mode on the saved modes: one key at a time, no echo, no signals from keys. Enter is a line
+// end even where the user had CR left alone, and Ctrl-S is a key, not a stop of the output.
+termios key_modes_from(const termios& saved) {
+    termios modes = saved;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | IGNCR);
+    modes.c_iflag |= ICRNL;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
 }
 
 int editing_key(cc_t key) {
@@ -239,6 +251,7 @@ int rows_now() {
 bool start_terminal() {
     if (retried([] { return tcgetattr(STDIN_FILENO, &saved_modes); }) == 0) {
         keyboard_is_terminal = true;
+        key_modes = key_modes_from(saved_modes);
     } else if (errno != ENOTTY && errno != EBADF && errno != EINVAL) {
         return false;  // a terminal, but one whose modes cannot be had
     }
@@ -258,18 +271,9 @@ bool enter_key_mode() {
     if (!keyboard_is_terminal || teardown_begun != 0) {
         return true;
     }
-    termios& modes = key_modes;
-    modes = saved_modes;
-    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    // Enter is a line end even where the user had CR left alone, and Ctrl-S is a key, not a
-    // stop of the output.
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | IGNCR);
-    modes.c_iflag |= ICRNL;
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
     // Marked first: an ending signal from here on restores the saved modes.
     state = KEY_MODE;
-    return set_modes(modes);
+    return set_modes(key_modes);
 }
 
 void restore_terminal_for_stop() {

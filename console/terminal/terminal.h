@@ -64,8 +64,8 @@ bool tear_down(CursorAtEnd where, bool restore_screen);
 
 // The same in two halves for an ending signal's handler, by the last size the main flow read:
 // the modes (false, doing nothing, once a teardown has begun), then the screen. Call
-// tcgetpgrp, getpgrp, tcgetattr, tcsetattr, tcflush, sigprocmask, poll, select and write only,
-// and, through a pipe, ioctl(FIONREAD) to see whether the pipe was read.
+// tcgetpgrp, getpgrp, tcgetattr, tcsetattr, tcflush, sigemptyset, sigaddset, sigprocmask, poll,
+// select and write only, and, through a pipe, ioctl(FIONREAD) to see whether the pipe was read.
 bool restore_modes_in_handler();
 void restore_screen_in_handler();
 

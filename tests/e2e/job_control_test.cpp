@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <memory>
 
 #include "advisor_run.h"
 
@@ -150,24 +151,6 @@ TEST(JobControl, StoppedInTheMiddleOfALineKeepsWhatWasTyped) {
     ASSERT_TRUE(d.answer("5\r", "5\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
 }
 
-TEST(JobControl, ContinuedInTheBackgroundLeavesTheTerminalAloneUntilBroughtBack) {
-    Dialogue d(shell_job());
-    PtySession& session = *d.session;
-    ASSERT_TRUE(stops_giving_the_terminal_back(session));
-    ASSERT_TRUE(session.wait_for_stops(1));
-    const std::string stopped = session.raw();
-    // bg: it must neither take the terminal nor paint; reading the keyboard from the
-    // background stops it again.
-    session.continue_job_in_background();
-    ASSERT_TRUE(session.wait_for_stops(2));
-    session.settle(std::chrono::milliseconds(100));
-    EXPECT_EQ(session.raw(), stopped);
-    EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
-    // fg: now it is the terminal's again.
-    ASSERT_TRUE(continues_painting(session, menu_bytes()));
-    ASSERT_TRUE(d.answer("b", painted(INFORMATION)));
-}
-
 // With its keys from a pipe the program cannot tell the background from its keyboard: the
 // screen's terminal tells it. Continued there (bg), it stops again before it writes anything.
 TEST(JobControl, WithKeysFromAPipeContinuedInTheBackgroundStopsBeforeWriting) {
@@ -235,67 +218,115 @@ void continue_in_background_and_check_nothing_written(PtySession& session, int s
     EXPECT_TRUE(same_modes(session.modes(), session.modes_at_start()));
 }
 
-TEST(JobControl, ContinuedInTheBackgroundDuringThePauseWaitsForFgAndKeepsWhatWasLeft) {
-    PtySession session(PROGRAM, PICTURES, shell_job());
-    ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE); }));
-    const auto title_shown = Clock::now();
-    session.settle(milliseconds(500));
-    ASSERT_TRUE(stops_giving_the_terminal_back(session));
-    ASSERT_TRUE(session.wait_for_stops(1));
-    const auto stopped_after = Clock::now() - title_shown;
-    continue_in_background_and_check_nothing_written(session, 1);
+// Stopped on a screen at some moment, then continued in the background (bg): nothing is written
+// and the modes stay the shell's, then fg goes on from where the stop came.
+struct BackgroundCase {
+    const char* name;
+    enum Screen { MENU_SCREEN, TITLE_SCREEN, FAREWELL_SCREEN } screen;
+    enum Moment { AT_A_KEY_WAIT, IN_THE_PAUSE, IN_THE_MIDDLE_OF_THE_PICTURE } moment;
+};
 
-    const std::string before = session.raw();
-    session.continue_job();
-    ASSERT_TRUE(session.wait_until([&] { return session.raw() == before + painted(TITLE); }));
-    const auto back = Clock::now();
-    ASSERT_TRUE(session.wait_until(
-        [&] { return session.raw() == before + painted(TITLE) + menu_bytes(); }));
-    // The stop lasted longer than the pause: what was left of it comes after fg.
-    EXPECT_GE(Clock::now() - back, std::chrono::seconds(2) - stopped_after - milliseconds(100));
-    EXPECT_TRUE(session.wait_until_waiting_for_input());
+void PrintTo(const BackgroundCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST(JobControl, ContinuedInTheBackgroundDuringTheFarewellNeitherBeepsNorClears) {
-    Dialogue d(shell_job());
-    PtySession& session = *d.session;
-    const std::string at_menu = session.raw();
-    session.send("q");
-    ASSERT_TRUE(session.wait_until([&] { return session.raw() == at_menu + painted(FAREWELL); }));
-    ASSERT_TRUE(session.wait_until_sleeping());
-    ASSERT_TRUE(stops_giving_the_terminal_back(session));
-    ASSERT_TRUE(session.wait_for_stops(1));
-    continue_in_background_and_check_nothing_written(session, 1);
-    EXPECT_EQ(session.screen().bells(), 0);
-
-    const std::string before = session.raw();
-    session.continue_job();
-    EXPECT_TRUE(ended_normally(session.wait_for_exit()));
-    EXPECT_EQ(session.raw(), before + painted(FAREWELL) + FAREWELL_END);
-}
-
-TEST(JobControl, ContinuedInTheBackgroundInTheMiddleOfAPictureWritesNoMoreOfIt) {
-    // A title long enough to be stopped in the middle of.
-    PictureFolder folder({MENU, FAREWELL, INFORMATION});
-    std::string long_title;
+// A title long enough to be stopped in the middle of.
+std::string long_title() {
+    std::string title;
     for (int line = 0; line < 6000; ++line) {
-        long_title += "\x1b[1;1f" + std::string(70, 'a' + line % 26) + "\n";
+        title += "\x1b[1;1f" + std::string(70, 'a' + line % 26) + "\n";
     }
-    std::ofstream(folder.path() + "/" + TITLE) << long_title;
-    PtySession session(PROGRAM, folder.path(), shell_job());
-    ASSERT_TRUE(session.wait_until([&] { return session.raw().size() > 20000; }));
-    session.signal(SIGTSTP);
-    ASSERT_TRUE(session.wait_for_stops(1));
-    session.settle(milliseconds(100));
-    ASSERT_LT(session.raw().size(), as_delivered(long_title).size()) << "not stopped in time";
-    continue_in_background_and_check_nothing_written(session, 1);
-
-    session.continue_job();
-    ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); },
-                                   std::chrono::seconds(60)));
-    EXPECT_TRUE(session.wait_until_waiting_for_input());
-    EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+    return title;
 }
+
+class ContinuedInTheBackground : public ::testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(ContinuedInTheBackground, WritesNothingUntilFgThenGoesOn) {
+    const BackgroundCase& c = GetParam();
+    PictureFolder folder({MENU, FAREWELL, INFORMATION});
+    const std::string title = long_title();
+    std::unique_ptr<PtySession> started;
+    Clock::duration stopped_after{};
+    if (c.moment == BackgroundCase::IN_THE_MIDDLE_OF_THE_PICTURE) {
+        std::ofstream(folder.path() + "/" + TITLE) << title;
+        started = std::make_unique<PtySession>(PROGRAM, folder.path(), shell_job());
+        PtySession& session = *started;
+        ASSERT_TRUE(session.wait_until([&] { return session.raw().size() > 20000; }));
+        session.signal(SIGTSTP);
+        ASSERT_TRUE(session.wait_for_stops(1));
+        session.settle(milliseconds(100));
+        ASSERT_LT(session.raw().size(), as_delivered(title).size()) << "not stopped in time";
+    } else if (c.screen == BackgroundCase::TITLE_SCREEN) {
+        started = std::make_unique<PtySession>(PROGRAM, PICTURES, shell_job());
+        PtySession& session = *started;
+        ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE); }));
+        const auto title_shown = Clock::now();
+        session.settle(milliseconds(500));
+        ASSERT_TRUE(stops_giving_the_terminal_back(session));
+        ASSERT_TRUE(session.wait_for_stops(1));
+        stopped_after = Clock::now() - title_shown;
+    } else {
+        started = start_at_menu(shell_job());
+        PtySession& session = *started;
+        if (c.screen == BackgroundCase::FAREWELL_SCREEN) {
+            const std::string at_menu = session.raw();
+            session.send("q");
+            ASSERT_TRUE(
+                session.wait_until([&] { return session.raw() == at_menu + painted(FAREWELL); }));
+            ASSERT_TRUE(session.wait_until_sleeping());
+        }
+        ASSERT_TRUE(stops_giving_the_terminal_back(session));
+        ASSERT_TRUE(session.wait_for_stops(1));
+    }
+    PtySession& session = *started;
+    continue_in_background_and_check_nothing_written(session, 1);
+    if (c.screen == BackgroundCase::FAREWELL_SCREEN) {
+        EXPECT_EQ(session.screen().bells(), 0);
+    }
+
+    const std::string before = session.raw();
+    if (c.moment == BackgroundCase::IN_THE_MIDDLE_OF_THE_PICTURE) {
+        session.continue_job();
+        ASSERT_TRUE(session.wait_until([&] { return session.raw().ends_with(menu_bytes()); },
+                                       std::chrono::seconds(60)));
+        EXPECT_TRUE(session.wait_until_waiting_for_input());
+        EXPECT_TRUE(shows_picture(session.screen(), MENU, {17}));
+    } else if (c.screen == BackgroundCase::TITLE_SCREEN) {
+        session.continue_job();
+        ASSERT_TRUE(session.wait_until([&] { return session.raw() == before + painted(TITLE); }));
+        const auto back = Clock::now();
+        ASSERT_TRUE(session.wait_until(
+            [&] { return session.raw() == before + painted(TITLE) + menu_bytes(); }));
+        // The stop lasted longer than the pause: what was left of it comes after fg.
+        EXPECT_GE(Clock::now() - back, std::chrono::seconds(2) - stopped_after - milliseconds(100));
+        EXPECT_TRUE(session.wait_until_waiting_for_input());
+    } else if (c.screen == BackgroundCase::FAREWELL_SCREEN) {
+        session.continue_job();
+        EXPECT_TRUE(ended_normally(session.wait_for_exit()));
+        EXPECT_EQ(session.raw(), before + painted(FAREWELL) + FAREWELL_END);
+    } else {
+        ASSERT_TRUE(continues_painting(session, menu_bytes()));
+        const std::string shown = session.raw();
+        session.send("b");
+        ASSERT_TRUE(
+            session.wait_until([&] { return session.raw() == shown + painted(INFORMATION); }));
+        EXPECT_TRUE(session.wait_until_waiting_for_input());
+    }
+}
+
+const BackgroundCase BACKGROUND_CASES[] = {
+    {"AtTheMenu", BackgroundCase::MENU_SCREEN, BackgroundCase::AT_A_KEY_WAIT},
+    {"DuringTheTitlesPause", BackgroundCase::TITLE_SCREEN, BackgroundCase::IN_THE_PAUSE},
+    {"DuringTheFarewellsPause", BackgroundCase::FAREWELL_SCREEN, BackgroundCase::IN_THE_PAUSE},
+    {"InTheMiddleOfTheTitle", BackgroundCase::TITLE_SCREEN,
+     BackgroundCase::IN_THE_MIDDLE_OF_THE_PICTURE},
+};
+
+INSTANTIATE_TEST_SUITE_P(JobControl, ContinuedInTheBackground,
+                         ::testing::ValuesIn(BACKGROUND_CASES),
+                         [](const ::testing::TestParamInfo<BackgroundCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(JobControl, RepaintsAfterFgShowOnlyWhatWasOnTheScreen) {
     Dialogue d(shell_job());

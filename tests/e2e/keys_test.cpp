@@ -191,6 +191,50 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyInterrupted, ::testing::ValuesIn(INTERRUPTED_K
                              return std::string(info.param.name);
                          });
 
+// A resize inside the wait for the rest of a key does not start that wait afresh: the wait runs
+// from the key's last byte, and a key typed once it has run out is a key of its own. Timed from
+// when the bytes are sent, so the program has them a little later, never earlier.
+struct ResizedWait {
+    const char* name;
+    const char* bytes;
+    milliseconds resize_at;
+    milliseconds key_at;
+};
+
+void PrintTo(const ResizedWait& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ResizeInsideAWait : public ::testing::TestWithParam<ResizedWait> {};
+
+TEST_P(ResizeInsideAWait, DoesNotPutTheEndOfTheKeyOff) {
+    const ResizedWait& c = GetParam();
+    Dialogue d;
+    PtySession& session = *d.session;
+    const std::string before = session.raw();
+    const auto sent = Clock::now();
+    session.send(c.bytes);
+    std::this_thread::sleep_until(sent + c.resize_at);
+    session.resize(30, 100);
+    std::this_thread::sleep_until(sent + c.key_at);
+    session.send("b");
+    ASSERT_TRUE(session.wait_until([&] {
+        return session.raw() == before + menu_bytes() + painted(INFORMATION);
+    })) << "b was taken into the key: after it came "
+        << ::testing::PrintToString(session.raw().substr(before.size()).substr(0, 100));
+    ASSERT_TRUE(session.wait_until_waiting_for_input());
+}
+
+const ResizedWait RESIZED_WAITS[] = {
+    {"AfterEsc", "\x1b", milliseconds(70), milliseconds(150)},
+    {"InsideASequence", "\x1b[1;", milliseconds(400), milliseconds(700)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, ResizeInsideAWait, ::testing::ValuesIn(RESIZED_WAITS),
+                         [](const ::testing::TestParamInfo<ResizedWait>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A sequence that never ends is given up in time, and the key typed after it is a key again.
 class UnfinishedSequences : public ::testing::TestWithParam<std::string> {};
 
@@ -267,13 +311,6 @@ TEST(Keys, ByteThatBreaksASequenceIsAKeyOfItsOwn) {
     // An unfinished sequence cut short by Enter: the Enter still ends the line.
     ASSERT_TRUE(d.answer("e", PANEL_COLOURS + CLEAR_PANEL + ASK_TEMPERATURE));
     ASSERT_TRUE(d.answer("75\x1b[1\r", "75\r\n" + CLEAR_PANEL + ASK_HUMIDITY));
-}
-
-TEST(Keys, ControlKeysAtTheMenuAreNoCommands) {
-    Dialogue d;
-    // Ctrl-Z is a key like any other: it neither stops the program nor does anything.
-    ASSERT_TRUE(d.answer("\x1a\x13\x11\x04\t\r x5", ""));
-    EXPECT_FALSE(d.session->has_exited());
 }
 
 // The entry field: what it shows is exactly what it keeps, and it never leaves the panel.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "advisor_run.h"
 
 namespace {
@@ -53,14 +55,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, InformationScreens, ::testing::ValuesIn(INFORMATI
 TEST(Menu, KeysOutsideTheCommandsChangeNothing) {
     auto session = start_at_menu();
     const std::string before = session->raw();
-    // Letters, digits, Enter, Escape and the control keys a terminal would otherwise act on:
-    // Ctrl-D (end of file), Ctrl-Z (suspend), Ctrl-\ (quit), Ctrl-S and Ctrl-Q (flow control).
-    for (const char* key : {"x", "5", "\r", "\n", " ", "\x1b", "\x04", "\x1a", "\x1c", "\x13",
-                            "\x11", "\x7f", "\xe9"}) {
+    // Letters, digits, Enter, Tab, Escape and the control keys a terminal would otherwise act
+    // on: Ctrl-D (end of file), Ctrl-Z (suspend), Ctrl-\ (quit), Ctrl-S and Ctrl-Q (flow
+    // control); one at a time, then typed ahead all at once.
+    for (const char* key : {"x", "5", "\r", "\n", "\t", " ", "\x1b", "\x04", "\x1a", "\x1c", "\x13",
+                            "\x11", "\x7f", "\xe9", "\x1a\x13\x11\x04\t\r x5"}) {
         const long long read_so_far = session->input_bytes_read();
         session->send(key);
-        ASSERT_TRUE(session->wait_until_consumed(read_so_far, 1))
-            << "key " << static_cast<int>(static_cast<unsigned char>(key[0]));
+        ASSERT_TRUE(session->wait_until_consumed(read_so_far, std::strlen(key)))
+            << ::testing::PrintToString(key);
     }
     session->settle();
     EXPECT_EQ(session->raw(), before);

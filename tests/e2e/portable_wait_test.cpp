@@ -237,32 +237,46 @@ TEST_F(PollBlindToTerminals, StartedWithOverAThousandFilesOpenTheKeysAreReadInTh
     EXPECT_TRUE(session.raw().ends_with(painted(FAREWELL) + FAREWELL_END));
 }
 
-// Where neither poll() nor select() can wait, the pauses of the title and the farewell are not
-// spun through: each costs under a tenth of its length (2 s and 3 s) in processor time. The
-// keys are then waited for in the read itself.
-TEST(NoWaitAtAll, ThePausesSpendUnderATenthOfTheirLengthInProcessorTime) {
+// Where neither poll() nor select() can wait, the pauses of the title and the farewell still
+// last their length (2 s and 3 s), on the clock alone, and are not spun through: each costs
+// under a tenth of its length in processor time. The keys are then waited for in the read
+// itself.
+TEST(NoWaitAtAll, ThePausesLastTheirLengthAndSpendUnderATenthOfItInProcessorTime) {
     if (!FailingCalls::reachable()) {
         GTEST_SKIP() << "the failing-call module reaches only this build's own program";
     }
+    using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
+    // What the test's own looks at the output may add to a pause, and take from it.
+    constexpr milliseconds SLACK{100};
     const FailingCalls failing("poll:EIO:1:always,select:EIO:1:always");
     const auto cpu_before = children_cpu_time();
     PtySession session(PROGRAM, PICTURES);
-    ASSERT_TRUE(session.wait_until([&] { return !session.raw().empty(); }));
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE); }));
+    const auto title_shown = Clock::now();
     const milliseconds at_title = cpu_time(session.pid());
+    ASSERT_TRUE(session.wait_until([&] { return session.raw() == painted(TITLE) + menu_bytes(); }));
+    const auto title_lasted = Clock::now() - title_shown;
+    EXPECT_GE(title_lasted, std::chrono::seconds(2) - SLACK) << "the title's pause was cut short";
+    EXPECT_LT(title_lasted, std::chrono::seconds(3)) << "the title's pause went on";
     const std::string reading_keys = std::to_string(SYS_read) + " 0x0";
-    ASSERT_TRUE(session.wait_until([&] {
-        return session.raw() == painted(TITLE) + menu_bytes() &&
-               session.current_syscall() == reading_keys;
-    })) << "not reading the keyboard with the menu painted: "
-        << session.current_syscall();
+    ASSERT_TRUE(session.wait_until([&] { return session.current_syscall() == reading_keys; }))
+        << "not reading the keyboard with the menu painted: " << session.current_syscall();
     const milliseconds at_menu = cpu_time(session.pid());
     EXPECT_LT(at_menu - at_title, milliseconds(200)) << "the title's pause spun";
     EXPECT_TRUE(failing.first_applied()) << "no wait was made";
+    const std::string at_menu_bytes = session.raw();
     session.send("q");
+    ASSERT_TRUE(
+        session.wait_until([&] { return session.raw() == at_menu_bytes + painted(FAREWELL); }));
+    const auto farewell_shown = Clock::now();
     const auto status = session.wait_for_exit();
+    const auto farewell_lasted = Clock::now() - farewell_shown;
     EXPECT_TRUE(ended_normally(status));
     EXPECT_TRUE(session.raw().ends_with(painted(FAREWELL) + FAREWELL_END));
+    EXPECT_GE(farewell_lasted, std::chrono::seconds(3) - SLACK)
+        << "the farewell's pause was cut short";
+    EXPECT_LT(farewell_lasted, std::chrono::seconds(4)) << "the farewell's pause went on";
     const auto farewell =
         std::chrono::duration_cast<milliseconds>(children_cpu_time() - cpu_before) - at_menu;
     EXPECT_LT(farewell, milliseconds(300)) << "the farewell's pause spun";

@@ -101,6 +101,18 @@ TEST_F(WaitingKeyboard, SignalWhileASequenceIsCompletedLeavesItOneKey) {
     EXPECT_EQ(queued(), 0);
 }
 
+// Signals that record nothing, over and over, as while a window is dragged: the wait after a
+// lone Esc still ends 75 ms after it, and the key typed well after is a key of its own.
+TEST_F(WaitingKeyboard, SignalsOverAndOverDoNotKeepALoneEscOpen) {
+    type("\x1b");
+    alarm_in(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
+    std::thread typist = type_later("bz", std::chrono::milliseconds(200));
+    EXPECT_EQ(wait_for_key(), KEY_ESCAPE);
+    EXPECT_EQ(wait_for_key(), 'b');
+    EXPECT_EQ(wait_for_key(), 'z');
+    typist.join();
+}
+
 constexpr int ESC = KEY_ESCAPE;
 
 // Beside the shared table: keys that would do something at the menu or in a line, and where
