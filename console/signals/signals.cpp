@@ -94,29 +94,28 @@ sigset_t recorded_set() {
 }
 
 // No SA_RESTART: a read or a write that a signal cuts short returns, and its loop sees to the
-// signal before it goes on.
-void install(int signal_number, void (*handler)(int), const sigset_t& held) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_mask = held;
-    action.sa_flags = 0;
-    sigaction(signal_number, &action, nullptr);
-}
-
-// A signal that whoever started the program ignored (nohup) stays ignored.
-void install_unless_ignored(int signal_number, void (*handler)(int), const sigset_t& held) {
-    struct sigaction current {};
-    sigaction(signal_number, nullptr, &current);
-    if (current.sa_handler != SIG_IGN) {
-        install(signal_number, handler, held);
-    }
-}
-
-void set_action(int signal_number, void (*action)(int)) {
+// signal before it goes on. `held` are held while a handler runs; a default or an ignore holds
+// none. One function for every disposition the program sets, kept out of line: the program is
+// small, and each of its callers would otherwise carry its own copy.
+__attribute__((noinline)) void set_action(int signal_number, void (*action)(int),
+                                          const sigset_t* held = nullptr) {
     struct sigaction plain {};
     plain.sa_handler = action;
     sigemptyset(&plain.sa_mask);
+    if (held != nullptr) {
+        plain.sa_mask = *held;
+    }
     sigaction(signal_number, &plain, nullptr);
+}
+
+// A signal that whoever started the program ignored (nohup) stays ignored.
+__attribute__((noinline)) void install_unless_ignored(int signal_number, void (*handler)(int),
+                                                      const sigset_t& held) {
+    struct sigaction current {};
+    sigaction(signal_number, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) {
+        set_action(signal_number, handler, &held);
+    }
 }
 
 void let_through(int signal_number) {
@@ -226,8 +225,8 @@ void catch_signals() {
     }
     // A continue continues the process whatever its disposition, and a resize changes the
     // screen whatever its: both are caught even where the parent ignored them.
-    install(SIGCONT, on_continue, recorded);
-    install(SIGWINCH, on_resize, recorded);
+    set_action(SIGCONT, on_continue, &recorded);
+    set_action(SIGWINCH, on_resize, &recorded);
     (void)signal(SIGPIPE, SIG_IGN);
     // A parent may have left some of them blocked (a launcher's threads, say): every one of
     // them must come.
