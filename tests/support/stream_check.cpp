@@ -102,10 +102,21 @@ StreamCheck check_stream(std::string_view bytes, StreamRules rules) {
     std::size_t character_start = 0;
     unsigned char low = 0x80;
     unsigned char high = 0xbf;
+    // The first fault is the one told; the rest is read on as a terminal reads it, the byte that
+    // broke a sequence or a character read anew in the ground state, so that the end's state is
+    // known whatever came before.
     const auto fault = [&](std::size_t at, const std::string& what) {
-        check.fault = what + " at byte " + std::to_string(at) + " of " +
-                      std::to_string(bytes.size()) + ": " + bytes_around(bytes, at);
-        return check;
+        if (check.fault.empty()) {
+            check.fault = what + " at byte " + std::to_string(at) + " of " +
+                          std::to_string(bytes.size()) + ": " + bytes_around(bytes, at);
+        }
+        state = State::GROUND;
+        character_left = 0;
+    };
+    // The same where the byte at `at` is read again (the loop's step takes it back there).
+    const auto fault_and_read_again = [&](std::size_t& at, const std::string& what) {
+        fault(at, what);
+        --at;
     };
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -120,13 +131,16 @@ StreamCheck check_stream(std::string_view bytes, StreamRules rules) {
                         break;
                     }
                     if (is_control(byte)) {
-                        return fault(i, "a character begun at byte " +
-                                            std::to_string(character_start) +
-                                            " is cut by a control");
+                        fault_and_read_again(i, "a character begun at byte " +
+                                                    std::to_string(character_start) +
+                                                    " is cut by a control");
+                        break;
                     }
                     if (!rules.malformed_text_allowed) {
-                        return fault(i, "a character begun at byte " +
-                                            std::to_string(character_start) + " is not UTF-8");
+                        fault_and_read_again(i, "a character begun at byte " +
+                                                    std::to_string(character_start) +
+                                                    " is not UTF-8");
+                        break;
                     }
                     character_left = 0;
                 }
@@ -137,10 +151,10 @@ StreamCheck check_stream(std::string_view bytes, StreamRules rules) {
                     character_left = continuations(byte, low, high);
                     character_start = i;
                     if (character_left == 0 && !rules.malformed_text_allowed) {
-                        return fault(i, "a byte that is not UTF-8");
+                        fault(i, "a byte that is not UTF-8");
                     }
                 } else if (byte == '[' && looks_like_a_sequence_rest(bytes, i)) {
-                    return fault(i, "the rest of a control sequence without its ESC");
+                    fault(i, "the rest of a control sequence without its ESC");
                 }
                 break;
             case State::ESCAPE:
@@ -158,7 +172,7 @@ StreamCheck check_stream(std::string_view bytes, StreamRules rules) {
                     }
                     state = State::GROUND;
                 } else {
-                    return fault(
+                    fault_and_read_again(
                         i, std::string(cut ? "a sequence begun at byte " +
                                                  std::to_string(sequence_start) + " is cut short"
                                            : "a byte no sequence takes"));
@@ -168,8 +182,9 @@ StreamCheck check_stream(std::string_view bytes, StreamRules rules) {
                 if (byte >= 0x30 && byte <= 0x7e) {
                     state = State::GROUND;
                 } else if (byte < 0x20 || byte > 0x2f) {
-                    return fault(i, "a sequence begun at byte " + std::to_string(sequence_start) +
-                                        (cut ? " is cut short" : " holds a byte it cannot"));
+                    fault_and_read_again(
+                        i, "a sequence begun at byte " + std::to_string(sequence_start) +
+                               (cut ? " is cut short" : " holds a byte it cannot"));
                 }
                 break;
             case State::CSI:
@@ -177,8 +192,9 @@ StreamCheck check_stream(std::string_view bytes, StreamRules rules) {
                     apply_csi(bytes.substr(sequence_start, i + 1 - sequence_start), check);
                     state = State::GROUND;
                 } else if (byte < 0x20 || byte > 0x3f) {
-                    return fault(i, "a sequence begun at byte " + std::to_string(sequence_start) +
-                                        (cut ? " is cut short" : " holds a byte it cannot"));
+                    fault_and_read_again(
+                        i, "a sequence begun at byte " + std::to_string(sequence_start) +
+                               (cut ? " is cut short" : " holds a byte it cannot"));
                 }
                 break;
             case State::STRING:
@@ -187,26 +203,26 @@ StreamCheck check_stream(std::string_view bytes, StreamRules rules) {
                 } else if (byte == ESC) {
                     state = State::STRING_ESCAPE;
                 } else if (cut) {
-                    return fault(i, "a string begun at byte " + std::to_string(sequence_start) +
-                                        " is cut short");
+                    fault_and_read_again(i, "a string begun at byte " +
+                                                std::to_string(sequence_start) + " is cut short");
                 }
                 break;
             case State::STRING_ESCAPE:
                 if (byte != '\\') {
-                    return fault(i, "a string begun at byte " + std::to_string(sequence_start) +
-                                        " is cut short");
+                    fault_and_read_again(i, "a string begun at byte " +
+                                                std::to_string(sequence_start) + " is cut short");
                 }
                 state = State::GROUND;
                 break;
         }
     }
     if (rules.complete && state != State::GROUND) {
-        return fault(bytes.size(), "the stream ends inside a sequence begun at byte " +
-                                       std::to_string(sequence_start));
+        fault(bytes.size(),
+              "the stream ends inside a sequence begun at byte " + std::to_string(sequence_start));
     }
     if (rules.complete && character_left > 0 && !rules.malformed_text_allowed) {
-        return fault(bytes.size(), "the stream ends inside a character begun at byte " +
-                                       std::to_string(character_start));
+        fault(bytes.size(), "the stream ends inside a character begun at byte " +
+                                std::to_string(character_start));
     }
     return check;
 }

@@ -98,8 +98,10 @@ TEST(StreamEnd, TellsTheCursorAndTheAttributesTheLastSequencesLeave) {
     }
 }
 
-TEST(StreamFault, ShowsControlBytesEscapedAndWhereTheFaultIs) {
-    const std::string fault = check_stream("ok\r\n\x1b[1;2\x1b[0m").fault;
+TEST(StreamFault, ShowsControlBytesEscapedAndWhereTheFaultIsAndReadsOnAsATerminalDoes) {
+    const StreamCheck check = check_stream("ok\r\n\x1b[1;2\x1b[0m");
+    EXPECT_TRUE(check.attributes_plain) << "the ESC that cut the sequence began one of its own";
+    const std::string& fault = check.fault;
     EXPECT_NE(
         fault.find("begun at byte 4 is cut short at byte 9 of 13: ok\\x0d\\x0aESC[1;2<HERE>ESC[0m"),
         std::string::npos)
