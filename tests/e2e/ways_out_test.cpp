@@ -305,6 +305,9 @@ TEST_P(StalledScreen, TheModesComeBackFirstAndTheEndingSignalEndsTheProgramWithi
     session.exempt(PtySession::Invariant::SCREEN_RESTORED,
                    "a screen that reads nothing until the program has ended gets none of the "
                    "end's sequences");
+    session.exempt(PtySession::Invariant::STREAM_COMPLETE,
+                   "what such a screen holds ends where its buffer filled, inside a sequence or "
+                   "not");
     ASSERT_TRUE(session.wait_until([&] {
         return (c.through_pipe ? session.piped() : session.raw()).ends_with(SELECT_OPTION);
     }));

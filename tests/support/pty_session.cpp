@@ -339,6 +339,9 @@ bool selects_a_while(const BlockedCall& blocked) {
     if (WIFEXITED(status)) {
         _exit(WEXITSTATUS(status));
     }
+    // An fg or bg asked for after the job's last stop is thrown away, not taken for its end.
+    ::signal(SIGUSR1, SIG_IGN);
+    ::signal(SIGUSR2, SIG_IGN);
     ::signal(WTERMSIG(status), SIG_DFL);
     sigprocmask(SIG_UNBLOCK, &fg, nullptr);
     raise(WTERMSIG(status));
@@ -618,6 +621,14 @@ std::string PtySession::invariant_faults() {
         if (known_waiting_ && !quiet_stretch_measured_ && !exempted(Invariant::NO_SPIN)) {
             quiet_stretch(milliseconds(100));
         }
+        // The end's own SIGTERM comes once the program waits, as a user's would after a look
+        // at the screen, not in the middle of a paint the test left going; a test that ends it
+        // there does so itself, and is checked the same.
+        wait_until(
+            [&] {
+                return has_exited() || is_stopped(pid_) || waiting_in_poll() || waiting_in_select();
+            },
+            std::chrono::seconds(2));
         kill(pid_, SIGTERM);
         if (is_stopped(pid_)) {
             if (shell_ > 0 && !options_.job_left_in_foreground) {
