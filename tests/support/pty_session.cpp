@@ -616,7 +616,9 @@ std::string PtySession::invariant_faults() {
             std::fprintf(stderr, "[ exempt   ] %s: %s\n", INVARIANT_NAMES[i], exemptions_[i]);
         }
     }
-    resume_reading();
+    if (reading_stopped_) {
+        resume_reading();
+    }
     if (!has_exited() && master_ >= 0) {
         if (known_waiting_ && !quiet_stretch_measured_ && !exempted(Invariant::NO_SPIN)) {
             quiet_stretch(milliseconds(100));
