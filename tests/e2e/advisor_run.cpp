@@ -14,6 +14,21 @@
 
 #include "captured_io.h"
 
+// Every session's end reports what the invariants of every run found (see PtySession) as a
+// failure of the test that ran it.
+static const bool INVARIANTS_REPORTED = [] {
+    PtySession::report_faults = [](const std::string& faults) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        ADD_FAILURE() << "the invariants of every run do not hold in "
+                      << (test != nullptr
+                              ? std::string(test->test_suite_name()) + "." + test->name()
+                              : std::string("a session outside any test"))
+                      << ":\n"
+                      << faults;
+    };
+    return true;
+}();
+
 std::string picture_file(const std::string& name) {
     std::string bytes = read_file(PICTURES + "/" + name);
     std::erase(bytes, '\r');

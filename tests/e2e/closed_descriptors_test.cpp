@@ -166,6 +166,10 @@ TEST(ClosedErrors, AreTheNullDeviceAndPutNothingOnTheTerminal) {
     PtySession::Options options;
     options.errors_closed = true;
     auto session = start_at_menu(options);
+    if (failing) {
+        session->exempt(PtySession::Invariant::MODES_RESTORED,
+                        "tcsetattr fails from then on: the modes cannot be given back");
+    }
     const std::string errors = "/proc/" + std::to_string(session->pid()) + "/fd/2";
     char target[PATH_MAX] = {};
     const ssize_t length = readlink(errors.c_str(), target, sizeof target - 1);

@@ -50,6 +50,9 @@ TEST_P(SameSignalTwice, WhileTheModesAreGivenBackStillLeavesThemAsAtStart) {
     // back.
     const FailingCalls failing(std::string("tcsetattr@line:") + c.name + ":1:before");
     auto session = start_at_menu();
+    session->exempt(PtySession::Invariant::SCREEN_RESTORED,
+                    "the second signal, let through once the modes are back, ends it before the "
+                    "end's sequences");
     session->signal(c.number);
     EXPECT_TRUE(killed_by(session->wait_for_exit(), c.number));
     EXPECT_TRUE(failing.first_applied()) << "the modes were not given back through tcsetattr";
@@ -82,6 +85,8 @@ TEST_P(EndedWhileTheShellHasTheTerminal, LeavesTheShellsModesScreenAndKeysAlone)
     PtySession::Options options;
     options.as_shell_job = true;
     auto session = start_at_menu(options);
+    session->exempt(PtySession::Invariant::MODES_RESTORED, "the terminal is the shell's");
+    session->exempt(PtySession::Invariant::SCREEN_RESTORED, "the terminal is the shell's");
     session->signal(SIGSTOP);
     ASSERT_TRUE(session->wait_for_stops(1));
     ASSERT_NE(session->foreground_group(), session->pid());

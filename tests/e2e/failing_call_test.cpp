@@ -151,6 +151,14 @@ TEST_P(FailingCall, InAWholeSession) {
     options.errors_to_pipe = true;
     options.nonblocking_keyboard = c.nonblocking_keyboard;
     PtySession session(PROGRAM, PICTURES, options);
+    if (c.outcome == Outcome::REFUSED_AT_END) {
+        session.exempt(PtySession::Invariant::MODES_RESTORED,
+                       "the terminal refuses the modes back: the end says so on standard error");
+    }
+    if (c.outcome == Outcome::LOST_OUTPUT) {
+        session.exempt(PtySession::Invariant::STREAM_PARSES,
+                       "the failed write's bytes are lost from the middle of the stream");
+    }
 
     // Each step's keys once the program waits for them, until it ends.
     std::string expected;

@@ -44,6 +44,11 @@ TEST_P(StopFromElsewhere, StopsWholeOrGoesOnAndLeavesTheTerminalAsFound) {
     options.with_foreground_holder = in_background;
     options.errors_to_pipe = !options.as_shell_job;
     auto session = start_at_menu(options);
+    if (c.setup == JobCase::ORPHANED_IN_THE_BACKGROUND) {
+        session->exempt(
+            PtySession::Invariant::SCREEN_RESTORED,
+            "ended in the background: nothing is written over the other group's screen");
+    }
     if (in_background) {
         // Without a shell the program's process group is orphaned, and the system discards a
         // stop; under one the stop is taken.

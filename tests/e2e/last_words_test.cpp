@@ -90,6 +90,19 @@ TEST_P(EndingOnAFailingTerminal, EndsWithinASecondWithTheModesBack) {
     options.input_from_pipe = c.keys_from_pipe;
     options.nonblocking_keyboard = c.nonblocking_keyboard;
     PtySession session(PROGRAM, PICTURES, options);
+    if (c.screen != EndCase::TAKES_ALL) {
+        session.exempt(PtySession::Invariant::SCREEN_RESTORED,
+                       "a screen with no room left gets none or part of the end's sequences");
+    }
+    if (c.screen == EndCase::ROOM_FOR_THREE) {
+        session.exempt(PtySession::Invariant::STREAM_COMPLETE,
+                       "a screen with room for three bytes cuts the end's sequences");
+    }
+    if (c.ended_by == SIGHUP) {
+        session.exempt(PtySession::Invariant::SCREEN_RESTORED,
+                       "the second signal, let through once the modes are back, ends it before the "
+                       "end's sequences");
+    }
     if (c.trigger != EndCase::NOTHING) {
         ASSERT_TRUE(session.wait_until([&] {
             return (options.output_to_pipe ? session.piped() : session.raw())
@@ -385,6 +398,10 @@ TEST_P(SecondEndingSignalOnAScreenThatStoppedReading, EndsItWithinFiftyMilliseco
     const ScreenRoom room;
     const FailingCalls failing(c.rules);
     auto session = start_at_menu();
+    session->exempt(PtySession::Invariant::SCREEN_RESTORED,
+                    "the second signal ends it while the end's sequences wait for the screen");
+    session->exempt(PtySession::Invariant::STREAM_COMPLETE,
+                    "a screen with room for part of the end's sequences cuts them");
     room.leave(c.room);
     session->signal(SIGTERM);
     const auto end = Clock::now() + std::chrono::seconds(5);

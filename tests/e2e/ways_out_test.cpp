@@ -130,6 +130,8 @@ TEST_P(EndedInTheBackground, RestoresTheModesWithoutStoppingAndWritesNothing) {
     options.with_foreground_holder = true;
     options.input_from_pipe = c.input_from_pipe;
     auto session = start_at_menu(options);
+    session->exempt(PtySession::Invariant::SCREEN_RESTORED,
+                    "ended in the background: nothing is written over the other group's screen");
     session->take_foreground();
     ASSERT_NE(session->foreground_group(), session->pid());
     const std::string before = session->raw();
@@ -300,6 +302,12 @@ TEST_P(StalledScreen, TheModesComeBackFirstAndTheEndingSignalEndsTheProgramWithi
     PtySession::Options options;
     options.output_to_pipe = c.through_pipe;
     PtySession session(PROGRAM, PICTURES, options);
+    session.exempt(PtySession::Invariant::SCREEN_RESTORED,
+                   "a screen that reads nothing until the program has ended gets none of the "
+                   "end's sequences");
+    session.exempt(PtySession::Invariant::STREAM_COMPLETE,
+                   "what such a screen holds ends where its buffer filled, inside a sequence or "
+                   "not");
     ASSERT_TRUE(session.wait_until([&] {
         return (c.through_pipe ? session.piped() : session.raw()).ends_with(SELECT_OPTION);
     }));

@@ -14,10 +14,14 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+
+#include "stream_check.h"
 
 namespace {
 
@@ -271,6 +275,9 @@ bool selects_a_while(const BlockedCall& blocked) {
             }
             reset_signals();
             if (options.slow_cat) {
+                // No exec closes the pipe's writing end here: kept, the end of the program's
+                // output would never come.
+                close(cat_pipe[1]);
                 pass_on_slowly();
             }
             execl("/bin/cat", "cat", static_cast<char*>(nullptr));
@@ -332,11 +339,95 @@ bool selects_a_while(const BlockedCall& blocked) {
     if (WIFEXITED(status)) {
         _exit(WEXITSTATUS(status));
     }
+    // An fg or bg asked for after the job's last stop is thrown away, not taken for its end.
+    ::signal(SIGUSR1, SIG_IGN);
+    ::signal(SIGUSR2, SIG_IGN);
     ::signal(WTERMSIG(status), SIG_DFL);
     sigprocmask(SIG_UNBLOCK, &fg, nullptr);
     raise(WTERMSIG(status));
     _exit(128 + WTERMSIG(status));
 }
+
+// The processor time the process has used, in nanoseconds, or -1 once it is gone: the
+// scheduler's own count where the system keeps one, else the clock ticks of /proc/PID/stat.
+long long run_time_nanoseconds(pid_t pid) {
+    long long nanoseconds = -1;
+    if (std::ifstream("/proc/" + std::to_string(pid) + "/schedstat") >> nanoseconds) {
+        return nanoseconds;
+    }
+    const std::string stat = [&] {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }();
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) {
+            ticks += std::stoll(field);  // utime and stime
+        }
+    }
+    return ticks * (1'000'000'000 / sysconf(_SC_CLK_TCK));
+}
+
+bool is_stopped(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string number;
+    std::string name;
+    std::string state;
+    file >> number >> name >> state;
+    return state == "T";
+}
+
+// The fields in which two sets of modes differ, for a failure message.
+std::string modes_difference(const termios& now, const termios& found) {
+    std::ostringstream out;
+    out << std::hex;
+    const std::pair<const char*, std::pair<tcflag_t, tcflag_t>> flags[] = {
+        {"c_iflag", {now.c_iflag, found.c_iflag}},
+        {"c_oflag", {now.c_oflag, found.c_oflag}},
+        {"c_cflag", {now.c_cflag, found.c_cflag}},
+        {"c_lflag", {now.c_lflag, found.c_lflag}},
+    };
+    for (const auto& [name, values] : flags) {
+        if (values.first != values.second) {
+            out << name << " 0x" << values.first << " where it was 0x" << values.second << "; ";
+        }
+    }
+    for (std::size_t i = 0; i < sizeof now.c_cc; ++i) {
+        if (now.c_cc[i] != found.c_cc[i]) {
+            out << "c_cc[" << std::dec << i << "] " << int{now.c_cc[i]} << " where it was "
+                << int{found.c_cc[i]} << "; ";
+        }
+    }
+    return out.str();
+}
+
+// The stream's own faults, and where the program ended by itself, what its end leaves set.
+std::string stream_faults(const char* where, const std::string& bytes, const StreamRules& rules,
+                          bool parse_checked, bool end_checked) {
+    std::string faults;
+    const StreamCheck check = check_stream(bytes, rules);
+    if (parse_checked && !check.fault.empty()) {
+        faults += std::string("the output to ") + where + " does not parse: " + check.fault + "\n";
+    }
+    if (end_checked && !check.cursor_shown) {
+        faults += std::string("the end leaves the cursor hidden on ") + where + ": " +
+                  bytes_around(bytes, bytes.size()) + "\n";
+    }
+    if (end_checked && !check.attributes_plain) {
+        faults += std::string("the end leaves attributes set on ") + where + ": " +
+                  bytes_around(bytes, bytes.size()) + "\n";
+    }
+    return faults;
+}
+
+constexpr const char* INVARIANT_NAMES[] = {"STREAM_PARSES",  "STREAM_COMPLETE", "TEXT_IS_UTF8",
+                                           "MODES_RESTORED", "SCREEN_RESTORED", "NO_SPIN"};
 
 bool wait_for_child(pid_t pid, Clock::time_point end, int& status) {
     while (Clock::now() < end) {
@@ -470,10 +561,12 @@ PtySession::PtySession(const std::string& program, const std::string& folder, Op
 }
 
 void PtySession::continue_job() {
+    known_waiting_ = false;
     kill(shell_, SIGUSR1);
 }
 
 void PtySession::continue_job_in_background() {
+    known_waiting_ = false;
     kill(shell_, SIGUSR2);
 }
 
@@ -507,11 +600,115 @@ int PtySession::terminal_file_flags() const {
 }
 
 void PtySession::take_foreground() {
+    known_waiting_ = false;
     kill(holder_, SIGUSR1);
     wait_until([&] { return tcgetpgrp(master_) == holder_; });
 }
 
+void PtySession::exempt(Invariant invariant, const char* reason) {
+    exemptions_[static_cast<int>(invariant)] = reason;
+}
+
+std::string PtySession::invariant_faults() {
+    std::string faults;
+    for (int i = 0; i < static_cast<int>(Invariant::COUNT); ++i) {
+        if (exemptions_[i] != nullptr) {
+            std::fprintf(stderr, "[ exempt   ] %s: %s\n", INVARIANT_NAMES[i], exemptions_[i]);
+        }
+    }
+    if (reading_stopped_) {
+        resume_reading();
+    }
+    if (!has_exited() && master_ >= 0) {
+        if (known_waiting_ && !quiet_stretch_measured_ && !exempted(Invariant::NO_SPIN)) {
+            quiet_stretch(milliseconds(100));
+        }
+        // The end's own SIGTERM comes once the program waits, as a user's would after a look
+        // at the screen, not in the middle of a paint the test left going; a test that ends it
+        // there does so itself, and is checked the same.
+        wait_until(
+            [&] {
+                return has_exited() || is_stopped(pid_) || waiting_in_poll() || waiting_in_select();
+            },
+            std::chrono::seconds(2));
+        kill(pid_, SIGTERM);
+        if (is_stopped(pid_)) {
+            if (shell_ > 0 && !options_.job_left_in_foreground) {
+                continue_job();
+            } else {
+                kill(pid_, SIGCONT);
+            }
+        }
+        if (!wait_for_exit(std::chrono::seconds(5))) {
+            faults +=
+                "left running by the test, it did not end within 5 s of SIGTERM (system call " +
+                current_syscall() + (is_stopped(pid_) ? ", stopped" : "") + ")\n";
+        }
+    }
+    // What the end wrote last may still be on its way through the terminal.
+    for (std::size_t taken = raw_.size() + 1; taken != raw_.size() + piped_.size();) {
+        taken = raw_.size() + piped_.size();
+        take_output(milliseconds(50));
+    }
+    const bool killed = !status_ || (WIFSIGNALED(*status_) && WTERMSIG(*status_) == SIGKILL);
+    const bool restoring_modes = !exempted(Invariant::MODES_RESTORED);
+    const bool restoring_screen = !exempted(Invariant::SCREEN_RESTORED);
+    if (status_ && killed && (restoring_modes || restoring_screen)) {
+        faults +=
+            "ended by SIGKILL, which can give nothing back: a test that kills so exempts "
+            "MODES_RESTORED and SCREEN_RESTORED by name\n";
+    }
+    // A terminal hung up under the program takes none of its last bytes, and has no modes left.
+    const bool hung_up = master_ < 0;
+    StreamRules rules;
+    rules.complete = !killed && !hung_up && !exempted(Invariant::STREAM_COMPLETE);
+    rules.malformed_text_allowed = exempted(Invariant::TEXT_IS_UTF8);
+    const bool end_checked = restoring_screen && rules.complete;
+    const bool parse_checked = !exempted(Invariant::STREAM_PARSES);
+    faults += stream_faults("the terminal", raw_, rules, parse_checked, end_checked);
+    if (options_.output_to_pipe) {
+        faults += stream_faults("the pipe", piped_, rules, parse_checked, end_checked);
+    }
+    if (restoring_modes && !killed && !hung_up && !same_modes(modes(), modes_at_start_)) {
+        faults += "the end leaves the terminal's modes changed: " +
+                  modes_difference(modes(), modes_at_start_) + "\n";
+    }
+    if (!exempted(Invariant::NO_SPIN)) {
+        faults += spin_fault_;
+    }
+    return faults;
+}
+
+void PtySession::quiet_stretch(milliseconds how_long) {
+    quiet_stretch_measured_ = true;
+    const long long before = run_time_nanoseconds(pid_);
+    const auto start = Clock::now();
+    while (Clock::now() < start + how_long) {
+        take_output(milliseconds(20));
+    }
+    const long long after = run_time_nanoseconds(pid_);
+    const auto stretch = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    const long long used = (after - before) / 1'000'000;
+    // A wait costs nothing; the allowance is for a machine loaded with other tests.
+    if (before >= 0 && after >= 0 && used > 20 + stretch / 20 && spin_fault_.empty()) {
+        spin_fault_ = "it spins: " + std::to_string(used) + " ms of processor time over " +
+                      std::to_string(stretch) + " ms of waiting for a key (now in system call " +
+                      current_syscall() + ")\n";
+    }
+}
+
 PtySession::~PtySession() {
+    if (report_faults != nullptr) {
+        std::string faults;
+        try {
+            faults = invariant_faults();
+        } catch (const std::exception& e) {
+            faults = std::string("the end's checks could not be made: ") + e.what();
+        }
+        if (!faults.empty()) {
+            report_faults(faults);
+        }
+    }
     if (holder_ > 0) {
         kill(holder_, SIGKILL);
     }
@@ -542,6 +739,7 @@ PtySession::~PtySession() {
 }
 
 void PtySession::send(std::string_view keys) {
+    known_waiting_ = false;
     while (!keys.empty()) {
         const ssize_t written = write(master_, keys.data(), keys.size());
         if (written > 0) {
@@ -553,6 +751,7 @@ void PtySession::send(std::string_view keys) {
 }
 
 void PtySession::write_input(std::string_view bytes) {
+    known_waiting_ = false;
     while (!bytes.empty()) {
         const ssize_t written = write(input_pipe_, bytes.data(), bytes.size());
         if (written > 0) {
@@ -564,6 +763,7 @@ void PtySession::write_input(std::string_view bytes) {
 }
 
 void PtySession::close_input() {
+    known_waiting_ = false;
     if (input_pipe_ >= 0) {
         close(input_pipe_);
         input_pipe_ = -1;
@@ -650,6 +850,7 @@ bool PtySession::wait_until_waiting_for_input(bool or_polling) {
     });
     // Whatever it wrote before it began to wait may still be on its way through the terminal.
     take_output(milliseconds(50));
+    known_waiting_ = waiting && !or_polling && !has_exited();
     return waiting && !has_exited();
 }
 
@@ -687,9 +888,14 @@ bool PtySession::wait_until_consumed(long long before, std::size_t count) {
 }
 
 void PtySession::settle(milliseconds how_long) {
+    if (known_waiting_ && !exempted(Invariant::NO_SPIN) && how_long >= milliseconds(50)) {
+        quiet_stretch(how_long);
+        return;
+    }
     const auto end = Clock::now() + how_long;
-    while (Clock::now() < end) {
-        take_output(milliseconds(20));
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+        take_output(
+            std::min(milliseconds(20), std::chrono::duration_cast<milliseconds>(end - now)));
     }
 }
 
@@ -716,10 +922,12 @@ std::optional<int> PtySession::wait_for_exit(milliseconds deadline) {
 }
 
 void PtySession::signal(int signal_number) {
+    known_waiting_ = false;
     kill(pid_, signal_number);
 }
 
 void PtySession::hang_up() {
+    known_waiting_ = false;
     close(master_);
     master_ = -1;
     // With our own copy of the slave open the terminal would not hang up.
@@ -734,6 +942,7 @@ termios PtySession::modes() const {
 }
 
 void PtySession::resize(int rows, int columns) {
+    known_waiting_ = false;
     if (rows > 0 && columns > 0) {
         screen_.resize(rows, columns);  // a size nobody gave leaves the emulator at 80x24
     }
@@ -783,6 +992,7 @@ bool PtySession::writing_output() const {
 }
 
 void PtySession::set_modes(const termios& modes) {
+    known_waiting_ = false;
     tcsetattr(slave_, TCSANOW, &modes);
 }
 
@@ -793,10 +1003,12 @@ bool PtySession::blocked_writing(int file) const {
 }
 
 void PtySession::stop_reading() {
+    known_waiting_ = false;
     reading_stopped_ = true;
 }
 
 void PtySession::resume_reading() {
+    known_waiting_ = false;
     reading_stopped_ = false;
 }
 
@@ -857,6 +1069,15 @@ PipeRun run_with_pipes(const std::string& program, const std::string& folder,
     if (!run.ended_in_time) {
         kill(pid, SIGKILL);
         waitpid(pid, &run.status, 0);
+    }
+    if (PtySession::report_faults != nullptr) {
+        StreamRules rules;
+        rules.complete = run.ended_in_time;
+        const std::string faults =
+            stream_faults("the pipe", run.output, rules, true, rules.complete);
+        if (!faults.empty()) {
+            PtySession::report_faults(faults);
+        }
     }
     return run;
 }

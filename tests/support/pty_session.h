@@ -81,6 +81,26 @@ class PtySession {
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
 
+    // What the end of every session checks, whatever the test asked for: the output parses as
+    // a terminal parses it (stream_check.h), the end leaves the terminal as it was found (the
+    // modes, the cursor shown, plain attributes), and the program used no processor time over a
+    // stretch where it waited for a key (in settle(), or at the end). A program still running at
+    // the end is ended by SIGTERM, a way out that must give the terminal back too. A test that
+    // takes a way the invariant cannot hold for exempts it here, by name, with its reason.
+    enum class Invariant {
+        STREAM_PARSES,    // bytes lost from the middle of the stream on purpose (a failed write)
+        STREAM_COMPLETE,  // the end's last bytes cut by a screen with room for only part of them
+        TEXT_IS_UTF8,     // a picture whose own bytes are not UTF-8, on purpose
+        MODES_RESTORED,   // a way out that cannot give the modes back
+        SCREEN_RESTORED,  // one whose last bytes cannot reach the screen: the cursor, attributes
+        NO_SPIN,
+        COUNT
+    };
+    void exempt(Invariant invariant, const char* reason);
+    // Where the faults found at the end go, each with the bytes around it. Unset, the end checks
+    // nothing and kills a program still running, as a tool that only shows the screens wants.
+    static inline void (*report_faults)(const std::string& faults) = nullptr;
+
     // Types the keys on the terminal.
     void send(std::string_view keys);
     // For input_from_pipe: writes to the program's standard input, and closes it (the end of
@@ -186,6 +206,12 @@ class PtySession {
   private:
     void take_output(std::chrono::milliseconds wait);
     void take_errors();
+    // The invariants' faults, once the program has ended (by the end's SIGTERM if need be).
+    std::string invariant_faults();
+    bool exempted(Invariant invariant) const {
+        return exemptions_[static_cast<int>(invariant)] != nullptr;
+    }
+    void quiet_stretch(std::chrono::milliseconds how_long);
 
     pid_t waited_child() const {
         return shell_ > 0 ? shell_ : pid_;
@@ -203,6 +229,11 @@ class PtySession {
     int job_stops_ = -1;  // a byte from the shell for every stop of the job
     int stops_ = 0;
     bool reading_stopped_ = false;
+    // The program waits for a key and nothing has been done to it since: a quiet stretch.
+    bool known_waiting_ = false;
+    bool quiet_stretch_measured_ = false;
+    std::string spin_fault_;
+    const char* exemptions_[static_cast<int>(Invariant::COUNT)] = {};
     std::optional<int> status_;
     termios modes_at_start_{};
     std::string raw_;
