@@ -75,4 +75,5 @@ void paint_picture(const char* name) {
         }
     }
     close(file);
+    end_picture_paint();
 }

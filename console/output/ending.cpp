@@ -78,6 +78,9 @@ void end_program(Ending how, const char* message, int error) {
     const int saved_errno = errno;
     // An ending signal that came meanwhile ends the program now, as that signal.
     let_ending_signals_through();
+    if (deferred_ending() != 0) {
+        end_by_deferred_signal();  // the signal that came inside a unit ends the program, as itself
+    }
     if (!restored) {
         complain("the terminal's modes could not be given back", saved_errno);
         status = EXIT_FAILURE;

@@ -37,6 +37,27 @@ bool fell_behind = false;
 // written. A bell is never given up, only rung late.
 bool bell_owed = false;
 
+// An ending signal that came inside a unit leaves the rest of that unit to be written first,
+// for a moment at most: a screen that has stopped taking bytes is not waited on for it.
+long long finish_by = 0;
+
+bool time_to_finish_is_up() {
+    const long long now = monotonic_now();
+    if (finish_by == 0) {
+        finish_by = now + 100 * NANOSECONDS_PER_MILLISECOND;
+    }
+    return now >= finish_by;
+}
+
+// After a write to the screen: the end that an ending signal inside a unit left to the main
+// flow, once the unit is whole or its moment is up.
+void end_once_at_ground(ParserState parser) {
+    note_screen_unit_open(parser != AT_GROUND);
+    if (deferred_ending() != 0 && (parser == AT_GROUND || time_to_finish_is_up())) {
+        end_by_deferred_signal();
+    }
+}
+
 bool may_give_up(Giving giving) {
     return (giving == PICTURE || fell_behind) && !ending_under_way() && events_waiting();
 }
@@ -59,17 +80,26 @@ bool write_bytes(int file, const char* bytes, std::size_t count, Giving giving) 
             (void)write_bytes(STDOUT_FILENO, &BELL, 1, WHOLE);
         }
     }
+    const bool screen = file == STDOUT_FILENO;
     ParserState elsewhere = AT_GROUND;
-    ParserState& parser = file == STDOUT_FILENO ? screen_parser : elsewhere;
+    ParserState& parser = screen ? screen_parser : elsewhere;
     const ParserState before = parser;
+    if (screen) {
+        note_screen_unit_open(true);  // until the parser is known to be at ground again
+    }
     const Written written = write_loop(
         file, bytes, count,
         [&](std::size_t done, bool behind) -> std::size_t {
             fell_behind = fell_behind || (giving != WHOLE && behind);
-            if (giving == WHOLE || !may_give_up(giving)) {
+            // An ending signal that came inside a unit: the rest of that unit, then the end.
+            const bool ending_soon = screen && deferred_ending() != 0;
+            if (!ending_soon && (giving == WHOLE || !may_give_up(giving))) {
                 return count - done;
             }
             const ParserState here = after_bytes(before, bytes, done);
+            if (ending_soon && (here == AT_GROUND || time_to_finish_is_up())) {
+                return 0;
+            }
             if (here == AT_GROUND) {
                 given_up = true;
                 bell_owed = std::memchr(bytes + done, BELL, count - done) != nullptr;
@@ -88,6 +118,9 @@ bool write_bytes(int file, const char* bytes, std::size_t count, Giving giving) 
         end_program(END_OUTPUT_LOST);
     }
     parser = after_bytes(before, bytes, written.count);
+    if (screen) {
+        end_once_at_ground(parser);
+    }
     return written.end == WRITE_DONE;
 }
 
@@ -115,6 +148,14 @@ bool paint_picture_byte(unsigned char byte) {
     flush_print_stream();
     const char one = static_cast<char>(byte);
     return write_bytes(STDOUT_FILENO, &one, 1, PICTURE);
+}
+
+void end_picture_paint() {
+    // The program's own next sequence starts afresh, even after a picture left one open.
+    note_screen_unit_open(false);
+    if (deferred_ending() != 0) {
+        end_by_deferred_signal();
+    }
 }
 
 bool resume_painting() {

@@ -16,6 +16,10 @@
 
 // A picture's byte: false when the paint is given up there, the byte unwritten.
 bool paint_picture_byte(unsigned char byte);
+
+// After a picture's last byte written, or its paint given up: an ending signal that came while
+// it stood inside one of its own sequences ends the program now.
+void end_picture_paint();
 void put_text(const char* text);
 
 // The text with its first %d replaced by `first` in decimal, and a second by `second`.

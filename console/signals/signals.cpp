@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "console/signals/wait.h"
 #include "console/terminal/terminal.h"
@@ -24,6 +25,11 @@ static_assert(sizeof(sig_atomic_t) == sizeof(SignalCount));
 SignalCount loaded(const volatile sig_atomic_t& number) {
     return static_cast<SignalCount>(number);
 }
+
+// Set by output while the screen may stand inside a sequence or a character, and the ending
+// signal that came then, which the main flow is to end by.
+volatile sig_atomic_t screen_unit_open = 0;
+volatile sig_atomic_t ending_deferred = 0;
 
 // The main flow's own: the signals it has taken, up to this number.
 SignalCount taken_up_to = 0;
@@ -95,10 +101,8 @@ sigset_t recorded_set() {
 
 // No SA_RESTART: a read or a write that a signal cuts short returns, and its loop sees to the
 // signal before it goes on. `held` are held while a handler runs; a default or an ignore holds
-// none. One function for every disposition the program sets, kept out of line: the program is
-// small, and each of its callers would otherwise carry its own copy.
-__attribute__((noinline)) void set_action(int signal_number, void (*action)(int),
-                                          const sigset_t* held = nullptr) {
+// none. One function for every disposition the program sets.
+void set_action(int signal_number, void (*action)(int), const sigset_t* held = nullptr) {
     struct sigaction plain {};
     plain.sa_handler = action;
     sigemptyset(&plain.sa_mask);
@@ -109,8 +113,7 @@ __attribute__((noinline)) void set_action(int signal_number, void (*action)(int)
 }
 
 // A signal that whoever started the program ignored (nohup) stays ignored.
-__attribute__((noinline)) void install_unless_ignored(int signal_number, void (*handler)(int),
-                                                      const sigset_t& held) {
+void install_unless_ignored(int signal_number, void (*handler)(int), const sigset_t& held) {
     struct sigaction current {};
     sigaction(signal_number, nullptr, &current);
     if (current.sa_handler != SIG_IGN) {
@@ -131,8 +134,8 @@ void let_through(int signal_number) {
 // also calls ioctl(FIONREAD), which POSIX leaves off its list but is a bare system call that
 // touches none of the program's state. Once a teardown has begun, the main flow's or an earlier
 // handler's, it writes nothing and only ends the program.
-void on_ending_signal(int signal_number) {
-    const int saved_errno = errno;
+// Restores the terminal and ends the program by the signal's default action.
+void end_by(int signal_number) {
     if (restore_modes_in_handler()) {
         // The modes are back: from here a second ending signal ends the program at once.
         sigprocmask(SIG_UNBLOCK, &ending_set, nullptr);
@@ -141,6 +144,20 @@ void on_ending_signal(int signal_number) {
     set_action(signal_number, SIG_DFL);
     let_through(signal_number);
     (void)raise(signal_number);
+}
+
+void on_ending_signal(int signal_number) {
+    const int saved_errno = errno;
+    // Inside a sequence or a character, a clean-up written now would land in the middle of it:
+    // the main flow finishes that unit, soon, and then ends by this signal. The wake-up's timer
+    // cuts short a write that blocks meanwhile. A second ending signal ends at once.
+    if (screen_unit_open != 0 && ending_deferred == 0) {
+        ending_deferred = signal_number;
+        wake_main_flow();
+        errno = saved_errno;
+        return;
+    }
+    end_by(signal_number);
     errno = saved_errno;
 }
 
@@ -319,4 +336,19 @@ void hold_ending_signals() {
 
 void let_ending_signals_through() {
     sigprocmask(SIG_UNBLOCK, &ending_signals(), nullptr);
+}
+
+void note_screen_unit_open(bool open) {
+    screen_unit_open = open ? 1 : 0;
+}
+
+int deferred_ending() {
+    return ending_deferred;
+}
+
+void end_by_deferred_signal() {
+    // As in its handler, whose mask holds every ending signal.
+    sigprocmask(SIG_BLOCK, &ending_set, nullptr);
+    end_by(ending_deferred);
+    std::_Exit(EXIT_FAILURE);  // not reached: the signal's default action ends the program
 }

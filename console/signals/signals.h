@@ -46,3 +46,14 @@ void hold_ending_signals();
 
 // And then let through again: one that came meanwhile ends the program at once, as itself.
 void let_ending_signals_through();
+
+// Output marks the screen as standing, or perhaps standing, inside a sequence or a character:
+// an ending signal then leaves the screen's clean-up to the main flow, which finishes that unit
+// first, so that the terminal's parser takes the clean-up from its ground.
+void note_screen_unit_open(bool open);
+
+// The ending signal that came while the screen stood inside a unit; 0 while none has.
+int deferred_ending();
+
+// Ends the program by that signal, as its handler would have.
+[[noreturn]] void end_by_deferred_signal();

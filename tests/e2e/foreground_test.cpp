@@ -49,6 +49,8 @@ TEST_P(LostForeground, EndsWithoutPaintingOverTheShell) {
     PtySession::Options options;
     options.errors_to_pipe = true;
     auto session = shell.start(options);
+    session->exempt(PtySession::Invariant::SCREEN_RESTORED,
+                    "the terminal is the shell's once the script has ended: nothing is written");
     unsetenv("KEYBOARD");
     const std::string shown = c.at_menu ? painted(TITLE) + menu_bytes() : painted(TITLE);
     ASSERT_TRUE(session->wait_until([&] { return session->raw() == shown; }))
@@ -136,6 +138,8 @@ TEST_P(InAnOrphanedBackground, NothingIsWrittenOverTheForegroundJob) {
     options.input_from_pipe = true;
     options.errors_to_pipe = true;
     auto session = start_at_menu(options);
+    session->exempt(PtySession::Invariant::SCREEN_RESTORED,
+                    "the terminal is the foreground job's: nothing is written over it");
     session->take_foreground();
     ASSERT_NE(session->foreground_group(), session->pid());
     const std::string before = session->raw();
