@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -393,4 +394,21 @@ pid_t cat_of_job(pid_t program) {
     }
     closedir(processes);
     return found;
+}
+
+::testing::AssertionResult stop_the_screen(PtySession& session, bool through_cat, pid_t& cat) {
+    cat = -1;
+    if (!through_cat) {
+        session.stop_reading();
+        return ::testing::AssertionSuccess();
+    }
+    cat = cat_of_job(session.pid());
+    if (cat <= 0) {
+        return ::testing::AssertionFailure() << "no cat in the program's job";
+    }
+    kill(cat, SIGSTOP);
+    if (!session.wait_until([&] { return process_state(cat) == 'T'; })) {
+        return ::testing::AssertionFailure() << "the cat did not stop";
+    }
+    return ::testing::AssertionSuccess();
 }

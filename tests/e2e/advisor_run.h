@@ -171,6 +171,10 @@ char process_state(pid_t pid);
 // other process of its group; -1 when there is none.
 pid_t cat_of_job(pid_t program);
 
+// A screen that stops reading: the cat of a job through cat stopped (`cat` is then its
+// process), or else the terminal itself (`cat` -1).
+::testing::AssertionResult stop_the_screen(PtySession& session, bool through_cat, pid_t& cat);
+
 // The processor time the process has used so far, in user and system mode.
 std::chrono::milliseconds cpu_time(pid_t pid);
 

@@ -92,14 +92,7 @@ TEST_P(StopOnAStalledScreen, IsTakenWithinATenthOfASecond) {
         ASSERT_TRUE(session->wait_until_consumed(before, std::string(c.keys_before).size()));
     }
     pid_t cat = -1;
-    if (c.through_cat) {
-        cat = cat_of_job(session->pid());
-        ASSERT_GT(cat, 0) << "no cat in the program's job";
-        kill(cat, SIGSTOP);
-        ASSERT_TRUE(session->wait_until([&] { return process_state(cat) == 'T'; }));
-    } else {
-        session->stop_reading();
-    }
+    ASSERT_TRUE(stop_the_screen(*session, c.through_cat, cat));
     ASSERT_TRUE(fill_output(session->pid()));
     const auto sent = Clock::now();
     if (!c.stop_before_the_write) {

@@ -78,14 +78,7 @@ TEST_P(ResizeStorm, LeavesNoSequenceCut) {
     for (int round = 0; round < ROUNDS; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         pid_t cat = -1;
-        if (through_cat) {
-            cat = cat_of_job(session->pid());
-            ASSERT_GT(cat, 0) << "no cat in the program's job";
-            kill(cat, SIGSTOP);
-            ASSERT_TRUE(session->wait_until([&] { return process_state(cat) == 'T'; }));
-        } else {
-            session->stop_reading();
-        }
+        ASSERT_TRUE(stop_the_screen(*session, through_cat, cat));
         resize_storm(*session, random);
         if (through_cat) {
             kill(cat, SIGCONT);
