@@ -104,6 +104,7 @@ class RandomRun {
             const char* key = KEYS[below(std::size(KEYS))];
             note("key " + ::testing::PrintToString(std::string(key)));
             session.send(key);
+            last_key_ = Clock::now();
         } else if (roll < 600) {
             const Size& size = SIZES[below(std::size(SIZES))];
             note("resize " + std::to_string(size.columns) + "x" + std::to_string(size.rows));
@@ -122,7 +123,7 @@ class RandomRun {
             note("the screen stops reading for " + std::to_string(how_long.count()) + " ms");
             session.stop_reading();
             stalled_until_ = Clock::now() + how_long;
-        } else if (roll < 710 && !stop_sent_) {
+        } else if (roll < 710 && !stop_sent_ && key_taken_in()) {
             const bool caught = below(3) != 0;
             note(caught ? "SIGTSTP" : "SIGSTOP");
             session.signal(caught ? SIGTSTP : SIGSTOP);
@@ -134,10 +135,17 @@ class RandomRun {
         }
     }
 
+    // The terminal takes a key in, echo or not, a moment after it is typed: a stop or an end
+    // that gives it back its own modes first would have it echo the key itself, which is no
+    // output of the program's. So neither comes until the last key has had that moment.
+    bool key_taken_in() const {
+        return Clock::now() - last_key_ > milliseconds(50);
+    }
+
     // A third of the seeds end the program at some moment of theirs: by a key or a signal.
     void maybe_end(PtySession& session) {
         const auto now = Clock::now();
-        if (!end_at_ || now < *end_at_) {
+        if (!end_at_ || now < *end_at_ || !key_taken_in()) {
             return;
         }
         end_at_.reset();
@@ -151,6 +159,14 @@ class RandomRun {
         } else {
             ending_signal_ = ENDING_SIGNALS[below(std::size(ENDING_SIGNALS))];
             note("ending signal " + std::to_string(ending_signal_));
+            if (stalled_until_) {
+                // The clean-up is given up on a screen that takes nothing, not waited on.
+                session.exempt(PtySession::Invariant::SCREEN_RESTORED,
+                               "an ending signal while the screen read nothing: the end's "
+                               "sequences get none of its room");
+                session.exempt(PtySession::Invariant::STREAM_COMPLETE,
+                               "what the stalled screen holds may end inside a sequence");
+            }
             session.signal(ending_signal_);
         }
     }
@@ -217,6 +233,7 @@ class RandomRun {
     std::optional<Clock::time_point> stalled_until_;
     std::optional<Clock::time_point> end_at_;
     bool stop_sent_ = false;
+    Clock::time_point last_key_{};
     bool ending_sent_ = false;
     int ending_signal_ = 0;
 };
