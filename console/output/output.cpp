@@ -152,10 +152,7 @@ bool paint_picture_byte(unsigned char byte) {
 
 void end_picture_paint() {
     // The program's own next sequence starts afresh, even after a picture left one open.
-    note_screen_unit_open(false);
-    if (deferred_ending() != 0) {
-        end_by_deferred_signal();
-    }
+    end_once_at_ground(AT_GROUND);
 }
 
 bool resume_painting() {

@@ -128,13 +128,13 @@ void let_through(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &one, nullptr);
 }
 
-// Runs with every ending signal held (its mask). Calls tcgetpgrp, getpgrp, tcgetattr,
-// tcsetattr, tcflush, sigemptyset, sigaddset, sigprocmask, poll, select and write (in the
-// terminal's handler halves), then sigaction and raise: all async-signal-safe. Through a pipe it
-// also calls ioctl(FIONREAD), which POSIX leaves off its list but is a bare system call that
-// touches none of the program's state. Once a teardown has begun, the main flow's or an earlier
-// handler's, it writes nothing and only ends the program.
-// Restores the terminal and ends the program by the signal's default action.
+// Restores the terminal and ends the program by the signal's default action, from the ending
+// handler or from the main flow, with every ending signal held. Calls tcgetpgrp, getpgrp,
+// tcgetattr, tcsetattr, tcflush, sigemptyset, sigaddset, sigprocmask, poll, select and write (in
+// the terminal's handler halves), then sigaction and raise: all async-signal-safe. Through a
+// pipe it also calls ioctl(FIONREAD), which POSIX leaves off its list but is a bare system call
+// that touches none of the program's state. Once a teardown has begun, the main flow's or an
+// earlier handler's, it writes nothing and only ends the program.
 void end_by(int signal_number) {
     if (restore_modes_in_handler()) {
         // The modes are back: from here a second ending signal ends the program at once.
@@ -347,8 +347,7 @@ int deferred_ending() {
 }
 
 void end_by_deferred_signal() {
-    // As in its handler, whose mask holds every ending signal.
-    sigprocmask(SIG_BLOCK, &ending_set, nullptr);
+    hold_ending_signals();  // as in its handler, whose mask holds every ending signal
     end_by(ending_deferred);
     std::_Exit(EXIT_FAILURE);  // not reached: the signal's default action ends the program
 }
